@@ -25,7 +25,6 @@
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
 #include "platform/core/ui.h"
-#include "store/score_editor_bridge.h"
 
 namespace vuvoze {
 namespace {
@@ -120,8 +119,7 @@ void BM_MidiToScore(benchmark::State& state) {
   }
   StageClock ui;
   ScopedUserInterface scopedUi(ui);
-  IScoreEditorBridge* previousBridge = InstallEditorStoreServices();
-  CScoreMidiService midi;
+  CScoreMidiService midi(&EditorStoreServices());
   IScoreMidi* previousMidi = SetScoreMidi(&midi);
   FromMidiShell shell;
   IScoreDocShell* previousShell = SetScoreDocShell(&shell);
@@ -156,7 +154,6 @@ void BM_MidiToScore(benchmark::State& state) {
   midi.SetMidiToScoreSource(nullptr);
   SetScoreDocShell(previousShell);
   SetScoreMidi(previousMidi);
-  SetScoreEditorBridge(previousBridge);
 }
 BENCHMARK(BM_MidiToScore)->Unit(benchmark::kMillisecond)->Iterations(3);
 

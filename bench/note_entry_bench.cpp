@@ -22,7 +22,6 @@
 #include "editor/store_services.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_event.h"
-#include "store/score_editor_bridge.h"
 
 namespace vuvoze {
 namespace {
@@ -46,7 +45,6 @@ void BM_EnterNotesOneByOne(benchmark::State& state) {
   const int pages = int(state.range(0)), parts = pages > 64 ? 2 : 1;
   const test::ScoreShape shape{.parts = parts, .pages = pages / parts, .systems = 3, .staves = 2};
   IScoreMidi* previousMidi = &ScoreMidi();
-  IScoreEditorBridge* previousEditor = InstallEditorStoreServices();
   double slowest = 0, slowestCpu = 0, first = 0, totalUs = 0, sequenceNotes = 0, openMs = 0;
   int64_t entered = 0;
   for (auto _ : state) {
@@ -57,7 +55,7 @@ void BM_EnterNotesOneByOne(benchmark::State& state) {
       break;
     }
     // Each score gets a conversion of its own: the sequence of the last one went with it.
-    auto midi = std::make_unique<CScoreMidiService>();
+    auto midi = std::make_unique<CScoreMidiService>(&EditorStoreServices());
     SetScoreMidi(midi.get());
     auto editor = std::make_unique<CScoreEditor>(score->store, score->header);
     ScoreHeader* h = score->header;
@@ -107,7 +105,6 @@ void BM_EnterNotesOneByOne(benchmark::State& state) {
     score.reset();
     state.ResumeTiming();
   }
-  SetScoreEditorBridge(previousEditor);
   SetScoreMidi(previousMidi);
   state.counters["us_per_note"] = totalUs / double(std::max<int64_t>(1, int64_t(state.iterations()) * kNotes));
   state.counters["slowest_us"] = slowest;

@@ -23,14 +23,15 @@ constexpr int kStaffDistance = 100;  // from one staff's top to the next (the fi
 
 const test::ScoreShape kShape{.parts = 1, .pages = 1, .systems = 1, .staves = kStaves, .staffWidth = 2540};
 
-// The chords of one staff; the number entered.
-int EnterChordsOfStaff(ScoreHeader* h, int staff) {
+// The chords of one staff, entered through a context without an editor (the store's own
+// work, nothing laid out); the number entered.
+int EnterChordsOfStaff(CStoreContext& context, int staff) {
   int entered = 0;
   for (int c = 0; c < kColumnsPerStaff; ++c) {
     const int x = kFirstX + c * kColumnSpacing, top = staff * kStaffDistance;
     const int code = c % 2 == 0 ? 0x01 : 0x10;
-    entered += InsertChord(h, {x, top + 10 + c % 5 * 3}, 5, 0, kStemUp | kStemBeamed, true, code, kAnyVoice, true) > 0;
-    entered += InsertChord(h, {x, top + 35 - c % 3 * 5}, 4, 0, kStemDown, true, 0, kAnyVoice, false) > 0;
+    entered += InsertChord(context, {x, top + 10 + c % 5 * 3}, 5, 0, kStemUp | kStemBeamed, true, code, kAnyVoice, true) > 0;
+    entered += InsertChord(context, {x, top + 35 - c % 3 * 5}, 4, 0, kStemDown, true, 0, kAnyVoice, false) > 0;
   }
   return entered;
 }
@@ -55,7 +56,7 @@ void BM_StoreInsertChords(benchmark::State& state) {
     int entered = 0;
     for (int t = 0; t < kStaves; ++t) {
       test::EnterStaff(h, kEditRow, 0, 0, 0, t);
-      entered += EnterChordsOfStaff(h, t);
+      entered += EnterChordsOfStaff(score->Context(), t);
     }
     state.PauseTiming();
     if (entered != 2 * kStaves * kColumnsPerStaff) {

@@ -238,8 +238,6 @@ CProgramServices::~CProgramServices() { Remove(); }
 void CProgramServices::Install() {
   if (m_bInstalled) return;
   m_bInstalled = true;
-  // The editor lays out and fits what the store's operations insert.
-  m_pPreviousEditor = InstallEditorStoreServices();
   // Score documents read the application's flags and report the folder they came from.
   m_pPreviousShell = SetScoreDocShell(&g_ScoreDocShell);
   // The libraries below read the program's settings blocks (show bits, drum map, score and
@@ -265,7 +263,8 @@ void CProgramServices::Install() {
   });
   // The score-to-MIDI conversion keeps every score's sequence, for the store, the score
   // documents, the editor, the sequence model and recognition.
-  m_pScoreMidi = std::make_unique<CScoreMidiService>();
+  // The conversion lays out the beamed stems it changes through the editor's services.
+  m_pScoreMidi = std::make_unique<CScoreMidiService>(&EditorStoreServices());
   m_pPreviousScoreMidi = SetScoreMidi(m_pScoreMidi.get());
   // The tempo curves follow their measures when the store renumbers them.
   m_pPreviousControllers = SetScoreControllerBridge(&ScoreTempoRenumbering());
@@ -338,7 +337,6 @@ void CProgramServices::Remove() {
   SetSequencerHooks(m_pPreviousSequencerHooks);
   SetProgramOptions(m_pPreviousOptions);
   SetScoreDocShell(m_pPreviousShell);
-  SetScoreEditorBridge(m_pPreviousEditor);
   g_PaletteState.Install(m_pPreviousPaletteState);
   SetThresholdAsker(std::move(m_previousThresholdAsker));
   SetScoreDialogs(m_pPreviousScoreDialogs);

@@ -17,7 +17,6 @@ class CScoreUndoTempFiles;
 class IScoreControllerBridge;
 class IScoreMidi;
 class IScoreUndoFiles;
-class IScoreEditorBridge;
 class IScoreDocShell;
 class IProgramOptions;
 class IPaletteState;
@@ -58,7 +57,6 @@ class CProgramServices {
   CScoreThru& Thru() { return *m_pThru; }
 
  private:
-  IScoreEditorBridge* m_pPreviousEditor = nullptr;
   IScoreDocShell* m_pPreviousShell = nullptr;
   IProgramOptions* m_pPreviousOptions = nullptr;
   IPaletteState* m_pPreviousPaletteState = nullptr;

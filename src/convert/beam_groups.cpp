@@ -310,9 +310,22 @@ bool RenumberBeamGroups(ScoreHeader* h, int row) {
   return changed;
 }
 
-void RecomputeBeamedStems(CStoreContext* context, ScoreHeader* h, int row) {
+namespace {
+
+// Lays out the chord columns at `columns` of the row's staff through the conversion's editor
+// services, on a context of the score converted (chord layout needs nothing of the score's own
+// context but its store and header).
+void LayOutColumns(CConversion& cv, ScoreHeader* h, int row, const std::vector<int>& columns) {
+  if (!cv.m_pEditor || columns.empty()) return;
+  CStoreContext context(StoreOf(h), h, cv.m_pEditor);
+  for (int c : columns) context.Editor().LayoutChord(context, c, kLayoutModeAuto, row, 0);
+}
+
+}  // namespace
+
+void RecomputeBeamedStems(CStoreContext& context, ScoreHeader* h, int row) {
   StaffBlock* sb = RowStaff(h, row);
-  if (!sb || !context) return;
+  if (!sb) return;
   int column = -1;
   std::vector<int> columns;
   WalkRecords(sb, 0, [&](int at, SymbolRecord* r) {
@@ -322,10 +335,16 @@ void RecomputeBeamedStems(CStoreContext* context, ScoreHeader* h, int row) {
       columns.push_back(column);
     return true;
   });
-  for (int c : columns) ScoreEditorBridge().LayoutChord(*context, c, 1, row, 0);
+  for (int c : columns) context.Editor().LayoutChord(context, c, kLayoutModeAuto, row, 0);
 }
 
-void RelayoutMarkedBeams(CConversion& cv, CStoreContext* context, ScoreHeader* h, int row) {
+void RecomputeBeamedStems(CConversion& cv, ScoreHeader* h, int row) {
+  if (!cv.m_pEditor) return;
+  CStoreContext context(StoreOf(h), h, cv.m_pEditor);
+  RecomputeBeamedStems(context, h, row);
+}
+
+void RelayoutMarkedBeams(CConversion& cv, ScoreHeader* h, int row) {
   StaffBlock* sb = RowStaff(h, row);
   if (!sb || cv.m_nMarkedStems <= 0) return;
   int column = -1;
@@ -339,8 +358,7 @@ void RelayoutMarkedBeams(CConversion& cv, CStoreContext* context, ScoreHeader* h
     }
     return true;
   });
-  if (context)
-    for (int c : columns) ScoreEditorBridge().LayoutChord(*context, c, 1, row, 0);
+  LayOutColumns(cv, h, row, columns);
 }
 
 }  // namespace vuvoze

@@ -32,10 +32,14 @@ bool RewriteBeamRecords(CConversion& cv, MeasureTable& table, ScoreHeader* h, in
 int SplitBeamsAtBarlines(ScoreHeader* h, int row);
 // Only while Do Not Break is on; true when the block changed.
 bool RenumberBeamGroups(ScoreHeader* h, int row);
-void RecomputeBeamedStems(CStoreContext* context, ScoreHeader* h, int row);
+// Lays out again, through the context's editor services, the chord of every stem of the row's
+// staff that continues a beam group from the previous measure; the second form through the
+// conversion's (nothing without them).
+void RecomputeBeamedStems(CStoreContext& context, ScoreHeader* h, int row);
+void RecomputeBeamedStems(CConversion& cv, ScoreHeader* h, int row);
 // Lays out again the chord of every stem marked while the marking mode was on (recognition)
 // and clears the marks.
-void RelayoutMarkedBeams(CConversion& cv, CStoreContext* context, ScoreHeader* h, int row);
+void RelayoutMarkedBeams(CConversion& cv, ScoreHeader* h, int row);
 // Do Not Break (View > Cross-measure Beams): bit 7 of the flags byte of the view block of h's
 // score.
 bool IsDoNotBreakOn(const ScoreHeader* h);

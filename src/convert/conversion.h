@@ -12,6 +12,8 @@
 
 namespace vuvoze {
 
+class IScoreEditorBridge;
+
 class CMidDoc;
 class CMidiTrack;
 
@@ -43,6 +45,9 @@ constexpr int kGlissandoSlots = 39;  // staff numbers 0-38
 class CConversion {
  public:
   CScoreMidiLinks m_Links;
+  // The score editor's services through which the conversion lays out the stems whose beams
+  // it joined or changed (not owned); null: it runs without an editor and lays out nothing.
+  IScoreEditorBridge* m_pEditor = nullptr;
 
   // ---- the drivers' switches ----
   bool m_bNested = false;               // an outer driver started a staff, page, part or chain

@@ -407,7 +407,7 @@ int UpdateMidiAtCursor(CConversion& cv, ScoreHeader* h, int row, int position, M
     if (written > 0) break;
     result = 0;
   }
-  if (cv.m_bBeamMarkMode && cv.m_nMarkedStems > 0) RelayoutMarkedBeams(cv, ScoreEditorBridge().FindContext(h), h, row);
+  if (cv.m_bBeamMarkMode && cv.m_nMarkedStems > 0) RelayoutMarkedBeams(cv, h, row);
   // A tie reaching the closing barline: the next measure holds its end.
   if (result && !following && !preceding && table->tieAtEnd) {
     const int closing = table->closingOffset;
@@ -449,7 +449,7 @@ int UpdateMidiForStaff(CConversion& cv, ScoreHeader* h, int row, int staff, int 
   if (!IsScoreMidiBuilt(s)) return BuildScoreMidiIfNeeded(cv, store, h);
   CSavedRow savedRow(h, row);
   if (!GoToStaffOf(h, row, part, page, system, staff, staffIsNumber)) return 0;
-  if (RenumberBeamGroups(h, row)) RecomputeBeamedStems(ScoreEditorBridge().FindContext(h), h, row);
+  if (RenumberBeamGroups(h, row)) RecomputeBeamedStems(cv, h, row);
   if (ConvertedAsChain(cv, h, row)) return 1;
   CNesting nesting(cv);
   CUndoOff undo(s);
@@ -534,7 +534,7 @@ int UpdateMidiForStaff(CConversion& cv, ScoreHeader* h, int row, int staff, int 
     }
   }
   UpdateScoreMidiRepeats(s);
-  if (RenumberBeamGroups(h, row)) RecomputeBeamedStems(ScoreEditorBridge().FindContext(h), h, row);
+  if (RenumberBeamGroups(h, row)) RecomputeBeamedStems(cv, h, row);
   return result;
 }
 

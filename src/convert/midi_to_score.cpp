@@ -209,10 +209,10 @@ void WriteFrames(Conversion& c) {
         if (!EnterStaffAt(h, page, system, j)) continue;
         const int clef = c.staves[size_t(j)].notes.clef == kBass ? kClefBass : kClefTreble;
         const Rect16 b = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
-        const int at = InsertClef(h, {b.left + L.noteStep, (b.top + b.bottom) / 2}, clef);
+        const int at = InsertClef(c.score, {b.left + L.noteStep, (b.top + b.bottom) / 2}, clef);
         if (at < 0) continue;
         // The clef takes its glyph's width, so that what follows it stands clear of it.
-        EditorLayoutClef(h, at, L.noteStep);
+        c.score.Editor().LayoutClef(c.score, at, L.noteStep, kEditRow);
         x = std::max<int>(x, RecordRect(h, at).right + L.noteStep);
       }
       EnterStaffAt(h, page, system, 0);
@@ -236,7 +236,7 @@ void WriteFrames(Conversion& c) {
         counts[j] = uint8_t(std::min(std::abs(key), 7));
         lastKeys[size_t(j)] = key;
       }
-      const int at = InsertKeySignatures(h, {ox + x, midY}, widths, offsets, signs, counts);
+      const int at = InsertKeySignatures(c.score, {ox + x, midY}, widths, offsets, signs, counts);
       if (at >= 0) x = std::max<int>(x, RecordRect(h, at).right + L.noteStep);
       EnterStaffAt(h, page, system, 0);
     }
@@ -248,7 +248,7 @@ void WriteFrames(Conversion& c) {
         num = b.numerator;
     }
     if (num != lastNum || den != lastDen) {
-      const int at = InsertTimeSignature(h, {ox + x, midY}, num, den, 0);
+      const int at = InsertTimeSignature(c.score, {ox + x, midY}, num, den, 0);
       if (at >= 0) x = std::max<int>(x, RecordRect(h, at).right + L.noteStep);
       EnterStaffAt(h, page, system, 0);
       lastNum = num;
@@ -398,7 +398,7 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
     }
     int column = -1;
     if (it.IsNote() && it.code < 0) {
-      column = AddNoteToChord(h, {lastColumnX, py}, 0);
+      column = AddNoteToChord(c.score, {lastColumnX, py}, 0);
     } else if (it.IsNote()) {
       int flags = it.stemFlags;
       if (singleVoice && !(flags & kConvBeamed) && it.key > middle && (flags & kConvStemUp))
@@ -408,10 +408,10 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
       // of the chord before it (its own beams to the right follow from its value when the next
       // chord joins), only the first chord of a group opens one.
       const int beamCode = it.beamsLeft > 0 ? (it.beamsLeft & 0x0F) << 4 : (it.beamsRight & 0x0F);
-      column = InsertChord(h, {px, py}, it.code, it.dots, flags & 0x0F, true, beamCode, best, true);
+      column = InsertChord(c.score, {px, py}, it.code, it.dots, flags & 0x0F, true, beamCode, best, true);
       lastColumnX = px;
     } else {
-      column = InsertChord(h, {px + c.layout.noteStep, py}, it.code, it.dots, 0, false, 0, best, false);
+      column = InsertChord(c.score, {px + c.layout.noteStep, py}, it.code, it.dots, 0, false, 0, best, false);
     }
     if (column < 0) continue;
     const int stemOffset = GetStemOffset(h, kEditRow);
@@ -433,7 +433,7 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
       CVrteCursor chord(&c.score, kEditRow, column);
       if (chord.SetLyric(it.lyric.c_str())) chord.SetLyricStyleIndex(kLyricStyle);
     }
-    EditorLayoutChord(h, column);
+    c.score.Editor().LayoutChord(c.score, column, kLayoutModeAuto, kEditRow, 0);
     // Three triplet notes of one value (or two of which one is twice the other) are grouped.
     if (it.IsNote() && it.code > 0) {
       if (it.triplet) {
@@ -669,7 +669,7 @@ void ArrangeConvertedStaff(Conversion& c) {
       TieIds ids;
       InsertTie(c.score, CNoteLocator(&c.score, kEditRow, note), CNoteLocator(), t.direction, &ids, false);
     }
-    EditorLayoutChord(h, at);
+    c.score.Editor().LayoutChord(c.score, at, kLayoutModeAuto, kEditRow, 0);
     block = RowStaffBlock(h, kEditRow);
     PlaceColumnRests(block, at, c.settings.maxVoices, c.layout.noteStep, (c.layout.staffHeight + 2) >> 2);
     const SymbolRecord* col = RecordAt(block, at);
@@ -966,7 +966,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
   if (result == MidiToScoreResult::Converted) {
     LoadScoreTempoFromMidi(score, doc);
     // Measures a staff has no note in get their whole rest, so that they keep their time.
-    if (EnterStaffAt(h, 0, 0, 0)) FillEmptyMeasures(h, true);
+    if (EnterStaffAt(h, 0, 0, 0)) FillEmptyMeasures(score, true);
     LeaveToHeader(h, kEditRow);
     GoToPart(h, kEditRow, 0);
     ScoreMidi().InitAllVoiceSettings(h);

@@ -51,7 +51,7 @@ bool ChangeScoreTempoCurve(ScoreHeader* h, Change change) {
 
 }  // namespace
 
-CScoreMidiService::CScoreMidiService() = default;
+CScoreMidiService::CScoreMidiService(IScoreEditorBridge* editor) { m_cv.m_pEditor = editor; }
 CScoreMidiService::~CScoreMidiService() = default;
 
 // ---- pairing ----
@@ -217,9 +217,7 @@ int CScoreMidiService::ChangeStemVoiceAt(ScoreHeader* h, int x, int y, int voice
 
 void CScoreMidiService::SplitBeamsAtBarlines(ScoreHeader* h, int row) { vuvoze::SplitBeamsAtBarlines(h, row); }
 bool CScoreMidiService::RenumberBeamGroups(ScoreHeader* h, int row) { return vuvoze::RenumberBeamGroups(h, row); }
-void CScoreMidiService::RecomputeBeamedStems(ScoreHeader* h, int row) {
-  vuvoze::RecomputeBeamedStems(ScoreEditorBridge().FindContext(h), h, row);
-}
+void CScoreMidiService::RecomputeBeamedStems(ScoreHeader* h, int row) { vuvoze::RecomputeBeamedStems(m_cv, h, row); }
 void CScoreMidiService::SetBeamMarkMode(bool on) {
   m_cv.m_bBeamMarkMode = on;
   if (!on) m_cv.m_nMarkedStems = 0;

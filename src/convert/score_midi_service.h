@@ -12,7 +12,9 @@ namespace vuvoze {
 
 class CScoreMidiService final : public IScoreMidi {
  public:
-  CScoreMidiService();
+  // `editor`: the score editor's services, through which the conversion lays out the beamed
+  // stems it changes (null: it lays out nothing; see CConversion::m_pEditor).
+  explicit CScoreMidiService(IScoreEditorBridge* editor = nullptr);
   ~CScoreMidiService() override;
 
   CConversion& Conversion() { return m_cv; }

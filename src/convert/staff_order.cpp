@@ -350,8 +350,9 @@ void FixStaffGroupBits(StaffList* list, int index) {
   if (index == count - 1 && index > 1) e[index].m_nSpacing = e[index - 1].m_nSpacing;
 }
 
-int InsertStaffFromScore(ScoreHeader* h, int row, int part, int position, ScoreHeader* source, int sourceStaff,
+int InsertStaffFromScore(CStoreContext& context, int row, int part, int position, ScoreHeader* source, int sourceStaff,
                          const int* selection, const int* voiceMap) {
+  ScoreHeader* h = context.GetScore();
   if (!h || !source || !selection || !voiceMap || row != kEditRow) return 0;
   // The voices the selection leaves out are taken from every copied block.
   int dropped[kVoices];
@@ -427,7 +428,7 @@ int InsertStaffFromScore(ScoreHeader* h, int row, int part, int position, ScoreH
         // The record addresses row 0 keeps belong to the old content: enter the staff again.
         LeaveStaff(h, row);
         if (!GoToStaff(h, row, at)) return 0;
-        DeleteSelectedRecords(h, kDeleteVoices, dropped, nullptr);
+        DeleteSelectedRecords(context, kDeleteVoices, dropped, nullptr);
         target = GetStoreCursor(h, row)->m_pStaff;
       }
       if (mapCounts) RemapStaffBlockVoices(target, inverse);

@@ -17,6 +17,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 constexpr int kStaffNameChars = 127;      // an own name, without its terminating zero
 constexpr int kStaffShortNameChars = 15;  // an own short name
 constexpr int16_t kOwnStaffNames = -1;    // instrument index of a staff with its own names
@@ -63,7 +65,7 @@ void FixStaffGroupBits(StaffList* list, int index);
 // part, with its blocks in every system (walked in step), applying a voice selection (four
 // ints, any non-zero counts) and a voice map (four ints; it counts when its entries after the
 // first are not consecutive). The row must be row 0, where the store inserts staff blocks.
-int InsertStaffFromScore(ScoreHeader* h, int row, int part, int position, ScoreHeader* source, int sourceStaff,
+int InsertStaffFromScore(CStoreContext& context, int row, int part, int position, ScoreHeader* source, int sourceStaff,
                          const int* selection, const int* voiceMap);
 
 }  // namespace vuvoze

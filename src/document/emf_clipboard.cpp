@@ -336,7 +336,7 @@ int CEMFDoc::DeleteSelection(bool undo) {
     for (int t = own; t < GetStaffCount(h, kEditRow); ++t) {
       if (!GoToStaff(h, kEditRow, t)) break;
       EnableMidiSync(m_pStore, false);
-      const int removed = DeleteSelectedRecords(h, kDeleteSelected, nullptr, &rest);
+      const int removed = DeleteSelectedRecords(*ed, kDeleteSelected, nullptr, &rest);
       EnableMidiSync(m_pStore, true);
       if (removed <= 0) continue;
       changed = true;
@@ -402,7 +402,7 @@ int CEMFDoc::PasteScoreBytes(std::span<const uint8_t> data, const Point* at, boo
     if (replace) {
       int items = 0, width = 0;
       MeasurePasteArea(data, body, &items, &width);
-      if (DeleteInArea(h, items, point.x, width, &rest)) changed = true;
+      if (DeleteInArea(*ed, items, point.x, width, &rest)) changed = true;
     }
     ReadClipboardTextStyles(ed, data, styles, &body);
     if (PasteSymbols(*ed, data, body, point, true, nullptr, styles, &rest)) changed = true;

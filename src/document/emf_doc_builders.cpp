@@ -34,7 +34,7 @@ bool CEMFDoc::BuildWithBuilder(uint32_t sourceFlags) {
   }
   h = m_pEditor->m_pHeader;
   EnterFirstStaff(h);
-  StoreRepairStemLinks(h, kRepairWholeScore);
+  StoreRepairStemLinks(*m_pEditor, kRepairWholeScore);
   ScoreMidi().SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
   return true;
 }

@@ -112,8 +112,8 @@ bool CEMFDoc::OnUnifyAfterRecognition() {
   if (!unify) return false;
   EnableMidiSync(m_pStore, false);
   m_pEditor->BeginUndo(kScopeScore);
-  UnifyTimeSignatures(h, false);
-  UnifyKeySignatures(h, false);
+  UnifyTimeSignatures(*m_pEditor, false);
+  UnifyKeySignatures(*m_pEditor, false);
   EnableMidiSync(m_pStore, true);
   ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
   m_pEditor->EndUndo(true);
@@ -127,12 +127,12 @@ void CEMFDoc::UnifySignatures(const UnifyScoreData& data) {
   if (!h || !m_pEditor) return;
   EnableMidiSync(m_pStore, false);
   m_pEditor->BeginUndo(kScopeScore);
-  if (data.m_bClefs) UnifyClefs(h, data.m_bClefsFromFirstMeasure);
+  if (data.m_bClefs) UnifyClefs(*m_pEditor, data.m_bClefsFromFirstMeasure);
   if (data.m_bKeyAndTime) {
-    UnifyTimeSignatures(h, data.m_bKeyFromFirstSystem);
-    UnifyKeySignatures(h, data.m_bKeyFromFirstSystem);
+    UnifyTimeSignatures(*m_pEditor, data.m_bKeyFromFirstSystem);
+    UnifyKeySignatures(*m_pEditor, data.m_bKeyFromFirstSystem);
   }
-  if (data.m_bEmptyRests) FillEmptyMeasures(h, true);
+  if (data.m_bEmptyRests) FillEmptyMeasures(*m_pEditor, true);
   EnableMidiSync(m_pStore, true);
   ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
   m_pEditor->EndUndo(true);

@@ -78,8 +78,8 @@ bool CEMFDoc::OnInsertPart(bool before) {
   }
   // The signatures of the score are made consistent and its sequence made again in every
   // case once the dialog was confirmed.
-  UnifyKeySignatures(GetEditorHeader(), false);
-  UnifyTimeSignatures(GetEditorHeader(), true);
+  UnifyKeySignatures(*m_pEditor, false);
+  UnifyTimeSignatures(*m_pEditor, true);
   ScoreMidi().RebuildScoreMidi(GetEditorHeader(), kMidiEditRow, kWholeScore);
   UpdateAllViews(nullptr, kHintStructureEdited);
   return true;

@@ -242,7 +242,7 @@ bool CEMFDoc::OnSystemInsert(bool above) {
     LeaveToHeader(h, kWalkRow);
     GoToStaff(h, kEditRow, 0);
     if (indent >= 0.0) m_pEditor->SetPageIndents(indent);
-    if (!above) UnifyTimeSignatures(h, false);
+    if (!above) UnifyTimeSignatures(*m_pEditor, false);
     // Insert Below leaves the cursor on the system it started from.
     GoToSystemNumber(h, above ? made : reference);
   }
@@ -410,7 +410,7 @@ bool CEMFDoc::OnStaffInsert(bool above) {
     if (GoToStaff(h, kWalkRow, reference) && GoToStaff(h, kEditRow, made)) TakeHeadFromWalkRow(*m_pEditor);
     LeaveToHeader(h, kWalkRow);
     RelinkSystemStaves(*m_pEditor);
-    UnifyKeySignatures(h, true);
+    UnifyKeySignatures(*m_pEditor, true);
     GoToSystemNumber(h, number);
     GoToStaff(h, kEditRow, made);
   }
@@ -443,7 +443,7 @@ bool CEMFDoc::OnStaffRemove() {
   h = GetEditorHeader();
   if (removed && !m_bStructureEditFailed && GoToSystemNumber(h, number)) {
     RelinkSystemStaves(*m_pEditor);
-    StoreRepairStemLinks(h, kWholeScoreScope);
+    StoreRepairStemLinks(*m_pEditor, kWholeScoreScope);
     GoToSystemNumber(h, number);
     GoToStaff(h, kEditRow, d < list.Count() ? d : list.Count() - 1);
   }

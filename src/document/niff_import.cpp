@@ -759,9 +759,9 @@ void CNiffImport::KeepChordsClearOfLeadingSignatures() {
   // What follows the signature moves clear of it, up to the measure's end.
   if (SeekRecord(h, kEditRow, lastSignature) < 0) return;
   if (GetKindOfTag(signature) == SK_CLEF)
-    MakeRoomAfterClef(h);
+    MakeRoomAfterClef(m_score);
   else
-    AlignStaffStarts(h);
+    AlignStaffStarts(m_score);
   // The barline closing the measure stays after its chords when they were moved onto it.
   block = RowStaffBlock(h, kEditRow);
   int right = std::numeric_limits<int>::min(), barline = -1;
@@ -834,7 +834,7 @@ void CNiffImport::ConvertSignatures(int staffIndex) {
         default:
           continue;  // a clef the score has no shape for
       }
-      offset = InsertClef(h, {pageX, m_nStaffTop}, clef);
+      offset = InsertClef(m_score, {pageX, m_nStaffTop}, clef);
       if (offset >= 0) {
         SetHidden(RecordAt(h, offset), hidden);
         LayoutClef(m_score, offset, pageX - m_nStaffLeft, kEditRow);
@@ -845,7 +845,7 @@ void CNiffImport::ConvertSignatures(int staffIndex) {
       if (code < 0) continue;
       const int sign = code <= 7 ? kKeySharps : kKeyFlats;
       const int count = code <= 7 ? code : code - 7;
-      offset = InsertKeySignatureRecord(h, pageX - m_nStaffLeft, sign, count);
+      offset = InsertKeySignatureRecord(m_score, pageX - m_nStaffLeft, sign, count);
       if (offset >= 0) {
         SetHidden(RecordAt(h, offset), hidden);
         LayoutKeySignature(m_score, offset, pageX - m_nStaffLeft, kEditRow);
@@ -858,7 +858,7 @@ void CNiffImport::ConvertSignatures(int staffIndex) {
         num = 0, den = 4;
       else if (num == kCutTimeCode)
         num = 0, den = 2;
-      offset = InsertTimeSignature(h, {pageX, m_nStaffTop}, num, den, hidden ? kRecordHidden : 0);
+      offset = InsertTimeSignature(m_score, {pageX, m_nStaffTop}, num, den, hidden ? kRecordHidden : 0);
       if (offset >= 0) {
         LayoutTimeSignature(m_score, offset, pageX - m_nStaffLeft, kEditRow);
         rightOf(offset);
@@ -954,8 +954,9 @@ void CNiffImport::ConvertChords(int staffIndex) {
               headX = prevStemLeft + m_nStaffLeft;
             }
             const int v = voice == kNoVoice ? kAnyVoice : voice;
-            const int result = pass == 0 ? InsertChord(h, {headX, y}, value, 0, stemFlags, true, beamCode, v, false)
-                                         : InsertGraceNote(h, {headX, y}, value, 0, stemFlags, true, beamCode);
+            const int result = pass == 0
+                                   ? InsertChord(m_score, {headX, y}, value, 0, stemFlags, true, beamCode, v, false)
+                                   : InsertGraceNote(h, {headX, y}, value, 0, stemFlags, true, beamCode);
             if (result < 0) break;
             column = GetColumnOffset(h, kEditRow);
             stem = GetStemOffset(h, kEditRow);
@@ -989,7 +990,7 @@ void CNiffImport::ConvertChords(int staffIndex) {
             const SymbolRecord* s = RecordAt(h, stem);
             if (!s || s->m_dwTag != kTagStem) break;
             const int x = s->m_rcBounds.right + m_nStaffLeft - 1;
-            if (AddNoteToChord(h, {x, y}, 0) < 0) break;
+            if (AddNoteToChord(m_score, {x, y}, 0) < 0) break;
             note = GetRecordOffset(h, kEditRow);
             SetHidden(RecordAt(h, note), hidden);
             LayoutChord(m_score, GetColumnOffset(h, kEditRow), 1, kEditRow, 0);
@@ -1058,10 +1059,10 @@ void CNiffImport::ConvertChords(int staffIndex) {
           if (measureRest) {
             // A measure rest is placed by the measure it fills; the row comes back afterwards.
             CRowPosition keep(&m_score, kEditRow, true);
-            if (InsertChord(h, {insertX, y}, value, width / 2, 0, false, 0, insertVoice, false) < 0) break;
+            if (InsertChord(m_score, {insertX, y}, value, width / 2, 0, false, 0, insertVoice, false) < 0) break;
             finish();
           } else {
-            if (InsertChord(h, {insertX, y}, value, 0, 0, false, 0, insertVoice, false) < 0) break;
+            if (InsertChord(m_score, {insertX, y}, value, 0, 0, false, 0, insertVoice, false) < 0) break;
             finish();
           }
           newSlice = false;
@@ -1379,8 +1380,8 @@ void CNiffImport::ConvertMarkings(int staffIndex) {
         SelectColumns(
             h, [&](const Rect16& c) { return c.right + m_nStaffLeft >= r.left && c.left + m_nStaffLeft <= r.right; });
         const int result =
-            InsertMarking(h, r, kHairpinKind, m_reader.DataU8(o, 0) == 1 ? kHairpinDecrescendo : kHairpinCrescendo,
-                          true, false, true);
+            InsertMarking(m_score, r, kHairpinKind,
+                          m_reader.DataU8(o, 0) == 1 ? kHairpinDecrescendo : kHairpinCrescendo, true, false, true);
         SelectColumns(h, nullptr);
         if (result >= 0) offset = result & 0xFFFF;
         break;
@@ -1816,7 +1817,7 @@ void CNiffImport::ResolveSlurs() {
     };
     SelectColumns(h, [&](const Rect16& c) { return holds(c, slur.start.column) || holds(c, slur.end.column); });
     const int result =
-        InsertMarking(h, RectOfPoints(slur.start.column, slur.end.column), SK_SLUR, 0, true, false, false);
+        InsertMarking(m_score, RectOfPoints(slur.start.column, slur.end.column), SK_SLUR, 0, true, false, false);
     SelectColumns(h, nullptr);
     if (result < 0) continue;
     const int begin = result & 0xFFFF, end = int(uint32_t(result) >> 16);
@@ -1938,7 +1939,7 @@ void CNiffImport::ResolveTrills() {
   const int H = m_nStaffBottom - m_nStaffTop;
   for (const TrillSpan& t : m_trills) {
     if (!t.complete) continue;
-    const int result = InsertMarking(h, RectOfPoints(t.start, t.end), SK_TRILL, t.subtype, true, false, false);
+    const int result = InsertMarking(m_score, RectOfPoints(t.start, t.end), SK_TRILL, t.subtype, true, false, false);
     if (result < 0) continue;
     const int begin = result & 0xFFFF, end = int(uint32_t(result) >> 16);
     LayoutTrill(m_score, kEditRow, begin, end);

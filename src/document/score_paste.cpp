@@ -149,7 +149,7 @@ void StaffPaster::EnterRest() {
   const uint8_t* s = m_stem.data();
   const auto* r = reinterpret_cast<const SymbolRecord*>(s);
   const Point at = PageOf(r->m_rcBounds.left + r->m_nAnchorOffset, (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2);
-  const int column = InsertChord(h, at, RecU8(s, kStemValueOffset), RecU8(s, kStemDotsOffset) & 0x0F,
+  const int column = InsertChord(m_ctx, at, RecU8(s, kStemValueOffset), RecU8(s, kStemDotsOffset) & 0x0F,
                                  RecU8(s, kStemNotesOffset) & 0x0F, false, 0, RecU8(s, kStemVoiceOffset) & 3, false);
   if (column < 0) return;
   m_stemEntered = true;
@@ -170,12 +170,12 @@ void StaffPaster::EnterNote(const uint8_t* note) {
     const int value = RecU8(s, kStemValueOffset), dots = RecU8(s, kStemDotsOffset) & 0x0F;
     const int flags = RecU8(s, kStemNotesOffset) & 0x0F;
     column = m_grace ? InsertGraceNote(h, at, value, dots, flags, true, beamCode)
-                     : InsertChord(h, at, value, dots, flags, true, beamCode, kAnyVoice, (beamCode & 0xF0) != 0);
+                     : InsertChord(m_ctx, at, value, dots, flags, true, beamCode, kAnyVoice, (beamCode & 0xF0) != 0);
     if (column < 0) return;
     m_stemEntered = true;
     AfterChord();
   } else {
-    column = AddNoteToChord(h, at, 0);
+    column = AddNoteToChord(m_ctx, at, 0);
     if (column < 0) return;
   }
   const int n = GetNoteOffset(h, kEditRow);
@@ -297,12 +297,12 @@ void StaffPaster::EndTie(const uint8_t* rec) {
   const uint16_t newId = NewSymbolId(h);
   StorePosition saved{};
   SavePosition(h, kEditRow, &saved);
-  const int begin = InsertAfterNoteAt(h, start.anchor, kCurveBytes, SK_TIE);
+  const int begin = InsertAfterNoteAt(m_ctx, start.anchor, kCurveBytes, SK_TIE);
   if (begin < 0) return;
   MergeRecordFields(At(begin), start.record.data(), kCurveBytes, {});
   SetRecU16(At(begin), kGroupIdOffset, newId);
   const int startNote = GetNoteOffset(h, kEditRow);
-  const int end = InsertAfterNoteAt(h, endAnchor, kCurveBytes, SK_TIE_END);
+  const int end = InsertAfterNoteAt(m_ctx, endAnchor, kCurveBytes, SK_TIE_END);
   if (end < 0) return;
   MergeRecordFields(At(end), rec, kCurveBytes, {});
   SetRecU16(At(end), kGroupIdOffset, newId);
@@ -320,7 +320,7 @@ void StaffPaster::EndTie(const uint8_t* rec) {
       if (At(at)->m_dwTag == kTagNote) prevNote = at;
     if (prevNote > 0) SetRecU8(At(prevNote), kNoteTiesOffset, uint8_t(RecU8(At(prevNote), kNoteTiesOffset) | 0x80));
   }
-  EditorShapeTie(h, b, end > b ? end : -1, start.anchor, endAnchor, false);
+  m_ctx.Editor().ShapeTie(m_ctx, b, end > b ? end : -1, start.anchor, endAnchor, false);
   RestorePosition(h, kEditRow, &saved);
 }
 
@@ -331,7 +331,7 @@ void StaffPaster::Marking(uint8_t* rec, int size) {
   int off = -1;
   if (tag == kTagClef) {
     if (!(RecU8(rec, kClefTypeOffset) & kClefChangeBit)) return;
-    off = InsertClef(h, at, RecU8(rec, kClefTypeOffset));
+    off = InsertClef(m_ctx, at, RecU8(rec, kClefTypeOffset));
     if (off > 0) MergeRecordFields(At(off), rec, 18, {});
   } else if (tag == kTagDynamic) {
     off = InsertDynamic(h, at, RecU8(rec, kDynamicCodeOffset));
@@ -447,14 +447,14 @@ void StaffPaster::EndLine(const uint8_t* rec) {
     u.bottom = std::max(u.bottom, m_columnPage.bottom);
     page = Rect16(u.left, u.top, u.right, u.bottom);
     SelectColumnsInRange(Staff(), page);
-    found = InsertMarking(h, page, SK_SLUR, variant, true, false, false);
+    found = InsertMarking(m_ctx, page, SK_SLUR, variant, true, false, false);
     // The columns' marks of the slur's extent go again.
     StaffBlock* sb = Staff();
     for (int at = 0; at <= sb->m_nLastRecord && At(at)->m_nLength; at += At(at)->m_nLength)
       if (IsColumnTag(At(at)->m_dwTag)) At(at)->m_bFlags &= uint8_t(~kRecordSelected);
   } else {
     const bool above = e.top < (staff.bottom - staff.top) / 2;
-    found = InsertMarking(h, page, tag == kTagTrillEnd ? SK_TRILL : SK_DYNAMIC_LINE, variant, true, false, above);
+    found = InsertMarking(m_ctx, page, tag == kTagTrillEnd ? SK_TRILL : SK_DYNAMIC_LINE, variant, true, false, above);
   }
   if (found < 0) return;
   const int begin = found & 0xFFFF, end = int(uint32_t(found) >> 16);
@@ -711,7 +711,8 @@ static void ClearStaffSelection(StaffBlock* sb) {
 
 // The chord columns a paste left selected on row 0's staff are laid out; then no record of the
 // staff stays selected.
-static void LayOutPastedChords(ScoreHeader* h) {
+static void LayOutPastedChords(CStoreContext& context) {
+  ScoreHeader* h = context.GetScore();
   StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
   std::vector<int> columns;
   for (int off = 0; off <= sb->m_nLastRecord;) {
@@ -720,7 +721,7 @@ static void LayOutPastedChords(ScoreHeader* h) {
     if (IsColumnTag(r->m_dwTag) && (r->m_bFlags & kRecordSelected)) columns.push_back(off);
     off += r->m_nLength;
   }
-  for (int column : columns) EditorLayoutChord(h, column);
+  for (int column : columns) context.Editor().LayoutChord(context, column, kLayoutModeAuto, kEditRow, 0);
   ClearStaffSelection(h->m_aRow[kEditRow].m_pStaff);
 }
 
@@ -794,7 +795,7 @@ int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t b
     const int size = PasteStaffSymbols(context, data, at, page.x, markings, voices, styles, options, rest, &itemClef,
                                        &itemKey);
     if (size > 0) RepitchPastedNotes(context, itemClef, itemKey);
-    if (size > 0) ScoreEditorBridge().LayoutLyrics(h, kEditRow);
+    if (size > 0) context.Editor().LayoutLyrics(context, kEditRow);
     EnableMidiSync(StoreOf(h), true);
     if (size < 0) break;
     ++pasted;
@@ -807,7 +808,7 @@ int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t b
   // The pasted chords are laid out, then nothing stays selected.
   const int staves = GetStaffCount(h, kEditRow);
   for (int t = 0; t < staves; ++t)
-    if (GoToStaff(h, kEditRow, t)) LayOutPastedChords(h);
+    if (GoToStaff(h, kEditRow, t)) LayOutPastedChords(context);
   LinkPastedArpeggios(context);
   GoToStaff(h, kEditRow, own);
   return pasted > 0 ? 1 : 0;
@@ -859,8 +860,8 @@ int CopyMeasureRange(CStoreContext& source, int first, int last, int sourceStart
   bool rest = false;
   PasteStaffSymbols(target, bytes, body, x, true, voices, read, kMeasureRangePasteOptions, &rest);
   to = target.GetScore();
-  ScoreEditorBridge().LayoutLyrics(to, kEditRow);
-  LayOutPastedChords(to);
+  target.Editor().LayoutLyrics(target, kEditRow);
+  LayOutPastedChords(target);
   {
     // The pasted arpeggios get ids of their own (they came without their other staff).
     const int staff = GetStaffIndex(to, kEditRow);
@@ -875,9 +876,9 @@ int CopyMeasureRange(CStoreContext& source, int first, int last, int sourceStart
     const Rect16 staff = to->m_aRow[kEditRow].m_pStaff->m_rcStaff;
     const Point at{staff.left + targetLeft + width / 2, (staff.top + staff.bottom) / 2};
     if (restValue == 1)
-      InsertChord(to, at, kWholeRestValue, 0, 0, false, 0, voice, false);
+      InsertChord(target, at, kWholeRestValue, 0, 0, false, 0, voice, false);
     else
-      InsertStaffMeasureRest(to, at, restValue | kValueRest, staff.Height() / 4, voice);
+      InsertStaffMeasureRest(target, at, restValue | kValueRest, staff.Height() / 4, voice);
     ClearStaffSelection(to->m_aRow[kEditRow].m_pStaff);
   }
   return 1;

@@ -153,7 +153,7 @@ int InsertStaffClef(CStoreContext& context, int type) {
   if (!staff) return -1;
   const Rect16 r = staff->m_rcStaff;
   const int space = (r.Height() + 2) >> 2;
-  const int at = InsertClef(h, {r.left + space, (r.top + r.bottom) / 2}, type);
+  const int at = InsertClef(context, {r.left + space, (r.top + r.bottom) / 2}, type);
   if (at >= 0) LayoutClef(context, at, space, kEditRow);
   return at;
 }

@@ -30,7 +30,7 @@ void SetSystemIndentWidth(CScoreContext& score, int width) {
     if (!staff) continue;
     staff->m_rcStaff.left = int16_t(staff->m_rcStaff.left + change);
     // A wider indent leaves the staff narrower: its symbols close up to the new width.
-    RespaceStaff(h, -change);
+    RespaceStaff(score, -change);
     LeaveStaff(h, kEditRow);
   }
 }

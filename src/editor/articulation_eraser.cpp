@@ -331,7 +331,7 @@ int CArticulationEraser::ApplyToStem(int stem) {
       const int ls = m_geometry.m_nLogSpacing;
       const int x = (s->m_rcBounds.left + s->m_rcBounds.right) / 2 + m_geometry.m_nLogLeft;
       const int y = std::min<int>(-ls, c->m_rcBounds.top) + m_geometry.m_nLogTop - ls;
-      const int made = InsertMarking(h, Rect16(int16_t(x), int16_t(y), int16_t(x), int16_t(y)), SK_TRILL,
+      const int made = InsertMarking(m_editor, Rect16(int16_t(x), int16_t(y), int16_t(x), int16_t(y)), SK_TRILL,
                                      kMarkingVariantTrill, true, false, false);
       if (made < 0) return 0;
       StaffBlock* now = m_editor.GetStaffBlock(m_nRow);

@@ -100,7 +100,7 @@ int CScoreEditor::ApplyClefTool(int toolId, Rect* rect, const CZoomRatio*) {
   StaffBlock* block = GetStaffBlock(kEditRow);
   switch (editMode) {
     case kModeInsert: {
-      const int at = InsertClef(h, point, tool->type);
+      const int at = InsertClef(*this, point, tool->type);
       block = GetStaffBlock(kEditRow);
       SymbolRecord* clef = at >= 0 && block ? RecordAt(block, at) : nullptr;
       if (!clef || clef->m_dwTag != kTagClef) break;
@@ -116,7 +116,7 @@ int CScoreEditor::ApplyClefTool(int toolId, Rect* rect, const CZoomRatio*) {
       break;
     }
     case kModeChange: {
-      const int at = ChangeClef(h, point, tool->type);
+      const int at = ChangeClef(*this, point, tool->type);
       if (at < 0) break;
       block = GetStaffBlock(kEditRow);
       if (SymbolRecord* clef = RecordAt(block, at)) LayoutClef(*this, at, clef->m_rcBounds.left, kEditRow);
@@ -124,7 +124,7 @@ int CScoreEditor::ApplyClefTool(int toolId, Rect* rect, const CZoomRatio*) {
       break;
     }
     case kModeDeleteGroup:
-      if (DeleteClef(h, point) >= 0) result = kToolChangedStaff;
+      if (DeleteClef(*this, point) >= 0) result = kToolChangedStaff;
       break;
     case kModeEditShape: {
       SymbolRecord* clef = m_nShapeItem >= 0 && block ? RecordAt(block, m_nShapeItem) : nullptr;
@@ -154,7 +154,7 @@ int CScoreEditor::ApplyClefTool(int toolId, Rect* rect, const CZoomRatio*) {
     IScoreMidi& midi = ScoreMidi();
     midi.UpdateMidiForStaff(h, kEditRow, GetStaffIndex(kEditRow), vuvoze::GetSystemIndex(h, kEditRow),
                             vuvoze::GetPageIndex(h, kEditRow), vuvoze::GetPartIndex(h, kEditRow), 0);
-    UnifyClefs(h, false);
+    UnifyClefs(*this, false);
     int device = 0, channel = 0;
     if (partStaff >= 0 && midi.GetVoiceChannel(h, kEditRow, partStaff, kAllVoicesOfStaff, &device, &channel)) {
       int wanted = kDrumChannel;

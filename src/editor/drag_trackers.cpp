@@ -280,7 +280,7 @@ void CNoteDragTracker::CommitSelection() {
         SetRecU8(n, kNoteStepByte, uint8_t(l.steps[i]));
         const Point source = CalcNoteHeadPoint(n, s, l.geometry);
         SetChordPositionAt(editor, kEditRow, l.notes[i].second);
-        MoveNoteAt(h, {source.x + l.geometry.m_nLogLeft, source.y + l.geometry.m_nLogTop},
+        MoveNoteAt(editor, {source.x + l.geometry.m_nLogLeft, source.y + l.geometry.m_nLogTop},
                    {target.x + l.geometry.m_nLogLeft, target.y + l.geometry.m_nLogTop});
       }
       EnableMidiSync(StoreOf(h), sync);

@@ -197,7 +197,7 @@ int CScoreEditor::ApplyHairpinTool(int toolId, Rect* rect, const CZoomRatio*) {
   BeginUndo(kScopeStaff);
   if (editMode == kModeInsert) {
     const bool autoPlace = IsAutoPlacing();
-    const int made = InsertMarking(h, band, SK_DYNAMIC_LINE, type, false, autoPlace, downwards);
+    const int made = InsertMarking(*this, band, SK_DYNAMIC_LINE, type, false, autoPlace, downwards);
     StaffBlock* block = GetStaffBlock(kEditRow);
     const int begin = made >= 0 ? made & 0xFFFF : -1, end = made >= 0 ? (made >> 16) & 0xFFFF : -1;
     SymbolRecord* r = begin >= 0 ? RecordAt(block, begin) : nullptr;
@@ -216,7 +216,7 @@ int CScoreEditor::ApplyHairpinTool(int toolId, Rect* rect, const CZoomRatio*) {
       result = kToolChangedRecord;
     }
   } else if (editMode == kModeChange) {
-    if (ReplaceMarking(h, band, SK_DYNAMIC_LINE, type, false) >= 0) result = kToolChangedStaff;
+    if (ReplaceMarking(*this, band, SK_DYNAMIC_LINE, type, false) >= 0) result = kToolChangedStaff;
   } else if (editMode == kModeDeleteGroup) {
     if (DeleteMarking(h, band, SK_DYNAMIC_LINE, type) >= 0) result = kToolChangedStaff;
   }

@@ -44,13 +44,12 @@ int CScoreEditor::ApplyKeySignatureTool(int toolId, Rect* rect, const CZoomRatio
   const uint32_t mode = GetPaletteMode();
   const uint32_t editMode = mode & kEditModeMask;
   const Point point{rect->left, rect->top};
-  ScoreHeader* h = GetScore();
   if (editMode == kModeEditShape && m_nShapeItem < 0) return kToolNothing;
   BeginUndo(SignatureUndoScope(point.x, kTagKeySig));
   int result = kToolNothing;
   switch (editMode) {
     case kModeInsert: {
-      const int at = InsertKeySignature(h, point, sign, count);
+      const int at = InsertKeySignature(*this, point, sign, count);
       if (at < 0) break;
       // Every staff of the system got one at that place.
       if (mode & kModeHiddenSymbols) HideSystemRecordsAtX(kTagKeySig, point.x);
@@ -58,14 +57,14 @@ int CScoreEditor::ApplyKeySignatureTool(int toolId, Rect* rect, const CZoomRatio
       break;
     }
     case kModeChange: {
-      const int at = ChangeKeySignature(h, point, sign, count);
+      const int at = ChangeKeySignature(*this, point, sign, count);
       if (at < 0) break;
       if (at > 0) RelayoutSystemKeySignatures(*this, at);
       result = kToolChangedAll;
       break;
     }
     case kModeDeleteGroup:
-      if (DeleteKeySignaturesAt(h, point) >= 0) result = kToolChangedAll;
+      if (DeleteKeySignaturesAt(*this, point) >= 0) result = kToolChangedAll;
       break;
     case kModeEditShape:
       RestoreRefusedShapeMove();

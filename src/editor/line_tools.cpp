@@ -192,7 +192,7 @@ int CScoreEditor::ApplyTrillTool(int, Rect* rect, const CZoomRatio*) {
     stored.left -= shift;
     if (wide) stored.right -= shift;
     BeginUndo(kScopeStaff);
-    const int made = InsertMarking(h, Rect16(stored), SK_TRILL, 1, true, autoPlace, false);
+    const int made = InsertMarking(*this, Rect16(stored), SK_TRILL, 1, true, autoPlace, false);
     StaffBlock* block = GetStaffBlock(kEditRow);
     const int begin = made >= 0 ? made & 0xFFFF : -1, end = made >= 0 ? (made >> 16) & 0xFFFF : -1;
     SymbolRecord* r = begin >= 0 ? RecordAt(block, begin) : nullptr;
@@ -210,7 +210,7 @@ int CScoreEditor::ApplyTrillTool(int, Rect* rect, const CZoomRatio*) {
   }
   BeginUndo(kScopeStaff);
   if (editMode == kModeChange) {
-    const int made = ReplaceMarking(h, Rect16(range), SK_TRILL, 1, true);
+    const int made = ReplaceMarking(*this, Rect16(range), SK_TRILL, 1, true);
     StaffBlock* block = GetStaffBlock(kEditRow);
     const int begin = made >= 0 ? made & 0xFFFF : -1, end = made >= 0 ? (made >> 16) & 0xFFFF : -1;
     if (SymbolRecord* r = begin >= 0 ? RecordAt(block, begin) : nullptr) {

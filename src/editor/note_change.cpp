@@ -37,7 +37,7 @@ int CScoreEditor::ChangeNoteAtPoint(int toolId, const Rect* point) {
     BeginUndo(kScopeStaff);
     m_dwEditState |= kEditStateSoundNotes;
     int result = kToolNothing;
-    const int column = AddNoteToChord(h, at, 0);
+    const int column = AddNoteToChord(*this, at, 0);
     if (column >= 0) {
       const int note = GetNoteOffset(h, kEditRow);
       if ((mode & kModeHiddenSymbols) && note > 0) SetSymbolHidden(*this, kEditRow, note, kHideSymbol);
@@ -56,7 +56,7 @@ int CScoreEditor::ChangeNoteAtPoint(int toolId, const Rect* point) {
                                                                              : kScopeStaff;
     BeginUndo(scope);
     int result = kToolNothing;
-    const int column = DeleteNoteAt(h, at);
+    const int column = DeleteNoteAt(*this, at);
     if (column >= 0) {
       if (column > 0) LayoutChord(*this, column, kChordModeAuto, kEditRow, 0);
       result = scope == kScopeSystem ? kToolChangedSystem : scope == kScopeStaff ? kToolChangedStaff : kToolChangedAll;
@@ -80,7 +80,7 @@ int CScoreEditor::ChangeNoteAtPoint(int toolId, const Rect* point) {
   } else {
     const Point head = CalcNoteHeadPoint(n, s, g);
     const Point from{head.x + g.m_nLogLeft, head.y + g.m_nLogTop};
-    const int moved = MoveNoteAt(h, from, {point->left, point->top});
+    const int moved = MoveNoteAt(*this, from, {point->left, point->top});
     if (moved > 0) {
       const int laid = LayoutChord(*this, GetColumnOffset(h, kEditRow) >= 0 ? GetColumnOffset(h, kEditRow) : moved,
                                    kChordModeAuto, kEditRow, 0);

@@ -227,7 +227,7 @@ int CScoreEditor::ApplyNoteTool(int toolId, Rect* rect, const CZoomRatio* zoom) 
     if (placeable) {
       const int dotsOrWidth = multiRest ? glyphWidth / 2 : dots;
       column = grace ? InsertGraceNote(h, at, v.value, dotsOrWidth, f.stemFlags, v.note, f.beamByte)
-                     : InsertChord(h, at, v.value, dotsOrWidth, f.stemFlags, v.note, f.beamByte, kAnyVoice, true);
+                     : InsertChord(*this, at, v.value, dotsOrWidth, f.stemFlags, v.note, f.beamByte, kAnyVoice, true);
     }
     if (column >= 0) {
       result = wide ? kToolChangedAll : kToolChangedSystem;
@@ -249,7 +249,8 @@ int CScoreEditor::ApplyNoteTool(int toolId, Rect* rect, const CZoomRatio* zoom) 
     }
     (void)kWholeRestSymbol;
   } else if (editMode == kModeChange) {
-    const int changed = ChangeChordAt(h, at, m_nPressButtons, v.value, dots, f.stemFlags, v.note, f.beamByte, grace);
+    const int changed =
+        ChangeChordAt(*this, at, m_nPressButtons, v.value, dots, f.stemFlags, v.note, f.beamByte, grace);
     if (changed >= 0) {
       result = multiRest ? kToolChangedAll : kToolChangedSystem;
       if (!multiRest) {
@@ -261,7 +262,7 @@ int CScoreEditor::ApplyNoteTool(int toolId, Rect* rect, const CZoomRatio* zoom) 
   } else {
     const int stem = multiRest ? -1 : FindStemAtPoint(*this, kEditRow, at);
     const bool unlinked = stem >= 0 && UnlinkStem(*this, kEditRow, stem) != 0;
-    const int column = DeleteChordAt(h, at, v.value, dots, f.stemFlags, v.note, f.beamByte, grace, unlinked);
+    const int column = DeleteChordAt(*this, at, v.value, dots, f.stemFlags, v.note, f.beamByte, grace, unlinked);
     if (column >= 0) {
       result = wide ? kToolChangedAll : kToolChangedSystem;
       if (column > 0 && !multiRest) LayoutChord(*this, column, kChordModeAuto, kEditRow, 0);
@@ -288,7 +289,7 @@ int CScoreEditor::ApplyAccidentalTool(int toolId, Rect* rect, const CZoomRatio* 
   int result = kToolNothing;
   // 1: the note under the point.
   const int done = editMode == kModeDeleteGroup ? ClearNoteProperty(h, at, kNoteAccidental)
-                                                : SetNoteProperty(h, at, kNoteAccidental, code);
+                                                : SetNoteProperty(*this, at, kNoteAccidental, code);
   if (done > 0) {
     if (LayoutChord(*this, GetColumnOffset(h, kEditRow), kChordModeAuto, kEditRow, 0) >= 0) result = kToolChangedStaff;
   } else {

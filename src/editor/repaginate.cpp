@@ -115,8 +115,8 @@ bool CScoreEditor::Repaginate(CScoreContext& source, RepaginationInfo* info) {
           y = PlaceStaff(&staff, y, i, kEditRow);
           SetStaffRect(kEditRow, &staff);
           // The staff's symbols follow a change of its width or height.
-          if (staff.Width() != old.Width()) RespaceStaff(dst, staff.Width() - old.Width());
-          if (staff.Height() != old.Height()) RescaleStaffHeight(dst, staff.Height() - old.Height());
+          if (staff.Width() != old.Width()) RespaceStaff(*this, staff.Width() - old.Width());
+          if (staff.Height() != old.Height()) RescaleStaffHeight(*this, staff.Height() - old.Height());
         }
         LeaveStaff(dst, kEditRow);
       }

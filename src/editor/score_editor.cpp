@@ -12,10 +12,19 @@
 
 namespace vuvoze {
 
-CScoreEditor::CScoreEditor(CScoreStore* store, ScoreHeader* header) : CScoreContext(store, header) {
+CScoreEditor::CScoreEditor(CScoreStore* store, ScoreHeader* header)
+    : CScoreContext(store, header, &EditorStoreServices()) {
   // The template of the guitar-chord tool starts as an empty chord symbol.
   for (int i = 0; i < 4; ++i) m_guchTemplate[size_t(i)] = uint8_t(kTagGuitarChord >> (8 * i));
   m_guchTemplate[kRecordLengthOffset] = kGuchRecordBytes;
+  // The score's conversion to MIDI collects its tempo events for this editor's tempo curve.
+  // An editor made for a moment on a score that has one already (recognition writes its line
+  // symbols through one) leaves the score's own editor its curve.
+  if (store && !store->m_pEditorTempo) store->m_pEditorTempo = m_pTempoBuffer.get();
+}
+
+CScoreEditor::~CScoreEditor() {
+  if (m_pStore && m_pStore->m_pEditorTempo == m_pTempoBuffer.get()) m_pStore->m_pEditorTempo = nullptr;
 }
 
 void CScoreEditor::EndUndo(bool commit) {

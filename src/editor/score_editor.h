@@ -85,6 +85,7 @@ class CScoreEditor : public CScoreContext {
  public:
   // Builds the editor on a score (the header may be null: the live version is set later).
   CScoreEditor(CScoreStore* store, ScoreHeader* header);
+  ~CScoreEditor() override;
 
   bool IsOperationPending() const override { return m_nShapeItem != -1 || m_dragMove.IsActive(); }
   // Closes the open undo step. Without commit the step is taken back: whatever the edit

@@ -83,7 +83,7 @@ int LayoutClef(CStoreContext& context, int offset, int x, int row) {
   if (plain == kClefTrebleOttavaBassa) box.right = int16_t(box.right + g.m_nLogSpacing / 2);
   r->m_rcBounds = box;
   r->m_nAnchorOffset = int16_t(g.m_nLogUnit);
-  if (row == kEditRow && SeekRecord(h, kEditRow, offset) >= 0) MakeRoomAfterClef(h);
+  if (row == kEditRow && SeekRecord(h, kEditRow, offset) >= 0) MakeRoomAfterClef(context);
   return offset;
 }
 

@@ -51,8 +51,8 @@ int CScoreEditor::ApplySlurTool(int, Rect* rect, const CZoomRatio*) {
 
   if (editMode == kModeInsert || editMode == kModeChange) {
     BeginUndo(kScopeStaff);
-    const int made = editMode == kModeInsert ? InsertMarking(h, band, SK_SLUR, 0, true, false, false)
-                                             : ReplaceMarking(h, band, SK_SLUR, 0, true);
+    const int made = editMode == kModeInsert ? InsertMarking(*this, band, SK_SLUR, 0, true, false, false)
+                                             : ReplaceMarking(*this, band, SK_SLUR, 0, true);
     int result = kToolNothing;
     if (made >= 0) {
       const int begin = made & 0xFFFF, end = (made >> 16) & 0xFFFF;

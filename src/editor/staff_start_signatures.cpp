@@ -46,12 +46,12 @@ int ApplyStaffStartSignatures(CScoreContext& context, int n) {
     CStaffGeometry g;
     if (!GoToStaff(h, kEditRow, b) || !FillStaffGeometry(context, kEditRow, &g, nullptr)) continue;
     const int x = g.m_bEntryFlag ? kEntryFlagClefInset : g.m_nLogSpacing;
-    const int clef = InsertClef(h, {g.m_nLogLeft + x, g.m_nLogTop}, StaffStartClef(n, b));
+    const int clef = InsertClef(context, {g.m_nLogLeft + x, g.m_nLogTop}, StaffStartClef(n, b));
     if (clef < 0) continue;
     LayoutClef(context, clef, x, kEditRow);
     const int key = StaffStartKey(n, b);
     const SymbolRecord* r = CSymbolCursor(&context, kEditRow, clef).GetRecord();
-    if (key != 0 && r) InsertKeySignatureRecord(h, r->m_rcBounds.right, key >> 8 & 0xFF, key & 0xFF);
+    if (key != 0 && r) InsertKeySignatureRecord(context, r->m_rcBounds.right, key >> 8 & 0xFF, key & 0xFF);
   }
   return 1;
 }
@@ -74,7 +74,7 @@ int InsertInitialTimeSignature(CScoreContext& context) {
   if (!GoToPart(h, kEditRow, part) || !GoToPage(h, kEditRow, 0) || !GoToSystem(h, kEditRow, 0) ||
       !GoToStaff(h, kEditRow, 0) || !FillStaffGeometry(context, kEditRow, &g, nullptr))
     return -1;
-  return InsertTimeSignature(h, {g.m_nLogLeft + kTimeSignatureSpaces * g.m_nLogSpacing, g.m_nLogTop}, 0, 4, 0);
+  return InsertTimeSignature(context, {g.m_nLogLeft + kTimeSignatureSpaces * g.m_nLogSpacing, g.m_nLogTop}, 0, 4, 0);
 }
 
 }  // namespace vuvoze

@@ -10,7 +10,6 @@
 #include "editor/signature_layout.h"
 #include "editor/symbol_metrics.h"
 #include "editor/tie_insertion.h"
-#include "scorecontext/score_lookup.h"
 #include "store/chord_cursors.h"
 #include "store/program_options.h"
 #include "store/record_tags.h"
@@ -86,11 +85,7 @@ int CEditorStoreServices::MeasureTextObject(CStoreContext& context, int row, int
   return vuvoze::MeasureTextObject(context, row, offset);
 }
 
-void CEditorStoreServices::LayoutLyrics(ScoreHeader* h, int row) {
-  if (CStoreContext* context = FindContext(h)) vuvoze::LayoutLyrics(*context, row);
-}
-
-CStoreContext* CEditorStoreServices::FindContext(ScoreHeader* h) { return FindScoreEditor(h); }
+void CEditorStoreServices::LayoutLyrics(CStoreContext& context, int row) { vuvoze::LayoutLyrics(context, row); }
 
 int CEditorStoreServices::LayoutChord(CStoreContext& context, int column, int mode, int row, int position) {
   return vuvoze::LayoutChord(context, column, mode, row, position);
@@ -142,16 +137,18 @@ int CEditorStoreServices::InsertTie(CStoreContext& context, int first, int secon
   return result;
 }
 
-bool CEditorStoreServices::CanSoundInsertedNote(ScoreHeader* h) {
-  // The option as the score's Playback menu shows it checked.
-  if (!(RecU16(ScoreDocSettings(h), int(kVezDrawOptions)) & kDrawOptionSoundInsertedNotes)) return false;
-  const CScoreEditor* editor = FindScoreEditor(h);
+bool CEditorStoreServices::CanSoundInsertedNote(CStoreContext& context) {
+  // The option as the score's Playback menu shows it checked, and the edit state of the score's
+  // editor (a context that is no editor has none that sounds).
+  if (!(RecU16(ScoreDocSettings(context.GetScore()), int(kVezDrawOptions)) & kDrawOptionSoundInsertedNotes))
+    return false;
+  const auto* editor = dynamic_cast<const CScoreEditor*>(&context);
   return editor && (editor->m_dwEditState & kEditStateSoundNotes);
 }
 
-IScoreEditorBridge* InstallEditorStoreServices() {
+IScoreEditorBridge& EditorStoreServices() {
   static CEditorStoreServices services;
-  return SetScoreEditorBridge(&services);
+  return services;
 }
 
 }  // namespace vuvoze

@@ -1,7 +1,9 @@
 #pragma once
 // What the editor does for the notation store: the chord layout, the tempo-mark layout, the
-// fitting of palette marks to their glyphs, the sounding of entered notes and the lookup of
-// the editor that works on a score, installed as the store's editor bridge.
+// fitting of palette marks to their glyphs, the sounding of entered notes and the layout of
+// signatures, beams, ties and slurs. Every score editor's context carries these services; a
+// tool or test that works on a score without a document hands them to the context it makes.
+
 //
 // This is the least of these services that the store's operations need today; the editor's
 // full chord layout (heads, accidentals, brackets) grows here.
@@ -33,13 +35,12 @@ constexpr uint32_t kEditStateStepDrawing = 0x08;
 // The store's editor bridge implemented by the editor.
 class CEditorStoreServices : public IScoreEditorBridge {
  public:
-  CStoreContext* FindContext(ScoreHeader* h) override;
   int MeasureTextObject(CStoreContext& context, int row, int offset) override;
-  void LayoutLyrics(ScoreHeader* h, int row) override;
+  void LayoutLyrics(CStoreContext& context, int row) override;
   int LayoutChord(CStoreContext& context, int column, int mode, int row, int position) override;
   int LayoutTempoMark(CStoreContext& context, int row, int offset, int x, int flag) override;
   int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset) override;
-  bool CanSoundInsertedNote(ScoreHeader* h) override;
+  bool CanSoundInsertedNote(CStoreContext& context) override;
   int LayoutClef(CStoreContext& context, int offset, int x, int row) override;
   int LayoutKeySignature(CStoreContext& context, int offset, int x, int row) override;
   int LayoutTimeSignature(CStoreContext& context, int offset, int x, int row) override;
@@ -49,8 +50,7 @@ class CEditorStoreServices : public IScoreEditorBridge {
   int InsertTie(CStoreContext& context, int first, int second, int direction, int* ids) override;
 };
 
-// Installs the editor's services as the store's editor bridge (once, at start-up); returns
-// the bridge installed before.
-IScoreEditorBridge* InstallEditorStoreServices();
+// The editor's services (stateless: one instance serves every score).
+IScoreEditorBridge& EditorStoreServices();
 
 }  // namespace vuvoze

@@ -180,7 +180,7 @@ int CScoreEditor::DeleteAnyAtPoint(int x, int y) {
   } else {
     // Notes, rests, chords, signatures, barlines, ties, slurs and the rest go with their
     // dependants in the undo step their kind needs.
-    if (DeleteSymbolAt(h, {x, y}) >= 0) result = kToolChangedAll;
+    if (DeleteSymbolAt(*this, {x, y}) >= 0) result = kToolChangedAll;
   }
   return result;
 }

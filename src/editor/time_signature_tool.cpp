@@ -92,14 +92,14 @@ int CScoreEditor::ApplyTimeSignatureTool(int toolId, Rect* rect, const CZoomRati
   int result = kToolNothing;
   switch (editMode) {
     case kModeInsert: {
-      const int at = InsertTimeSignature(h, point, numerator, denominator,
-                                         (mode & kModeHiddenSymbols) ? kTimeHidden : 0);
+      const int at =
+          InsertTimeSignature(*this, point, numerator, denominator, (mode & kModeHiddenSymbols) ? kTimeHidden : 0);
       const SymbolRecord* r = at >= 0 ? RecordAt(GetStaffBlock(kEditRow), at) : nullptr;
       if (r && r->m_dwTag == kTagTimeSig) result = kToolChangedAll;
       break;
     }
     case kModeChange: {
-      const int at = ChangeTimeSignature(h, point, numerator, denominator, 0);
+      const int at = ChangeTimeSignature(*this, point, numerator, denominator, 0);
       if (at < 0) break;
       RelayoutSystemTimeSignatures(*this, at);
       result = kToolChangedAll;

@@ -33,7 +33,8 @@ int LevelCodeAtIndex(int index) { return index >= 0 && index < int(std::size(kLe
 
 // ---- construction -----------------------------------------------------------------------
 
-CScoreContext::CScoreContext(CScoreStore* store, ScoreHeader* header) : CStoreContext(store, header), m_Panes(this) {
+CScoreContext::CScoreContext(CScoreStore* store, ScoreHeader* header, IScoreEditorBridge* editor)
+    : CStoreContext(store, header, editor), m_Panes(this) {
   m_pTempoBuffer.reset(new (std::nothrow) CGrCtTempoBuffer(this));
 }
 

@@ -83,8 +83,9 @@ constexpr uint8_t kScannedLayoutBits = 0x0C;
 class CScoreContext : public CStoreContext {
  public:
   // Built-in text styles, a clear error mark, the panes of this context, a new tempo buffer
-  // attached to it (null when memory is exhausted), score-part 0, no undo step open.
-  CScoreContext(CScoreStore* store, ScoreHeader* header);
+  // attached to it (null when memory is exhausted), score-part 0, no undo step open; `editor`
+  // the score editor's services (CStoreContext).
+  CScoreContext(CScoreStore* store, ScoreHeader* header, IScoreEditorBridge* editor = kWithoutEditor);
   // Rebuilds the panes empty and deletes the tempo buffer; never frees store or header.
   ~CScoreContext() override;
 

@@ -80,7 +80,7 @@ int CScoreContext::SetSystemIndent(double inches) {
     const int growth = staff.left - newLeft;
     staff.left = newLeft;
     SetStaffRect(kEditRow, &staff);
-    if (growth != 0) RespaceStaff(GetScore(), growth);
+    if (growth != 0) RespaceStaff(*this, growth);
   }
   return 1;
 }

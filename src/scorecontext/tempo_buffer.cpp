@@ -69,14 +69,15 @@ int QuarterTempoOfMark(const SymbolRecord* r) {
   return q > 0 ? q : CGrCtTempoBuffer::kDefaultTempo;
 }
 
-CScoreContext* ContextOf(ScoreHeader* h) {
-  CStoreContext* c = h ? ScoreEditorBridge().FindContext(h) : nullptr;
-  return dynamic_cast<CScoreContext*>(c);
+// The tempo events of the editor of h's score while that editor works on h; null otherwise.
+CGrCtTempoBuffer* EditorTempoOf(ScoreHeader* h) {
+  CScoreStore* store = h ? StoreOf(h) : nullptr;
+  CGrCtTempoBuffer* b = store ? store->m_pEditorTempo : nullptr;
+  return b && b->m_pScore && b->m_pScore->GetScore() == h ? b : nullptr;
 }
 
 CGrCtTempoBuffer* BufferOf(ScoreHeader* h) {
-  CScoreContext* c = ContextOf(h);
-  CGrCtTempoBuffer* b = c ? c->m_pTempoBuffer.get() : nullptr;
+  CGrCtTempoBuffer* b = EditorTempoOf(h);
   return b && b->m_bEnabled ? b : nullptr;
 }
 
@@ -943,11 +944,10 @@ bool StoreTempoEvents(CScoreContext& context, const std::vector<uint8_t>& record
 }
 
 void ReloadScoreTempoBuffer(ScoreHeader* h) {
-  CScoreContext* c = ContextOf(h);
-  CGrCtTempoBuffer* b = c ? c->m_pTempoBuffer.get() : nullptr;
-  if (!b || !b->m_bEnabled) return;
+  CGrCtTempoBuffer* b = BufferOf(h);
+  if (!b) return;
   b->RemoveAllEvents();
-  b->AttachScore(c, false);
+  b->AttachScore(b->m_pScore, false);
 }
 
 }  // namespace vuvoze

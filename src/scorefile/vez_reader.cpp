@@ -387,7 +387,7 @@ void VezReader::ConvertAfterRead(int version) {
         while (GoToStaff(h, kWalkRow, kStepNext)) {
           if (version < 295) {  // 264-294: hyphens on the following syllable
             ConvertOldLyrics(m_ctx, kWalkRow);
-            ScoreEditorBridge().LayoutLyrics(h, kWalkRow);
+            m_ctx.Editor().LayoutLyrics(m_ctx, kWalkRow);
           }
           if (version < 298) ShiftTextStyles(m_ctx, kWalkRow);  // 264-297: three styles fewer
         }

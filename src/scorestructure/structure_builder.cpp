@@ -286,7 +286,7 @@ bool CStructureBuilder::CopyWholeScorePart(const StructureScorePart& entry) {
     }
   }
   int outMap[kMaxStaffListEntries];
-  if (CopyStavesToNewPart(m_pTarget->m_pStore, h, hs, chosen, kMaxStaffListEntries, removeVoices, outMap, false) != 1)
+  if (CopyStavesToNewPart(*m_pTarget->m_pEditor, hs, chosen, kMaxStaffListEntries, removeVoices, outMap, false) != 1)
     return false;
   const int newPart = GetPartCount(h) - 1;
 
@@ -307,7 +307,7 @@ bool CStructureBuilder::CopyWholeScorePart(const StructureScorePart& entry) {
   for (const Duplicate& d : duplicates) {
     int keep[4];
     for (int v = 0; v < 4; ++v) keep[v] = !d.remove[v];
-    InsertStaffFromScore(h, kEditRow, newPart, d.position, hs, d.staff, keep, d.voiceMap);
+    InsertStaffFromScore(*m_pTarget->m_pEditor, kEditRow, newPart, d.position, hs, d.staff, keep, d.voiceMap);
   }
 
   if (const std::vector<int>* styles = TextStyleMap(source); styles && !IsIdentity(*styles))
@@ -411,14 +411,15 @@ void CStructureBuilder::UnifyStartTimeSignatures() {
     const int at = scanner.FindNext(0, kTagTimeSig);
     const Rect16 staff = GetStoreCursor(h, kEditRow)->m_pStaff->m_rcStaff;
     if (at < 0) {
-      InsertTimeSignature(h, {staff.left, (staff.top + staff.bottom) / 2}, numerator, denominator, 0);
+      InsertTimeSignature(*m_pTarget->m_pEditor, {staff.left, (staff.top + staff.bottom) / 2}, numerator, denominator,
+                          0);
       continue;
     }
     const SymbolRecord* r =
         reinterpret_cast<const SymbolRecord*>(GetStoreCursor(h, kEditRow)->m_pStaff->RecordArea() + at);
     const int value = RecU8(r, 19) << 8 | RecU8(r, 18);
     if (value != wanted)
-      ChangeTimeSignature(h,
+      ChangeTimeSignature(*m_pTarget->m_pEditor,
                           {staff.left + (r->m_rcBounds.left + r->m_rcBounds.right) / 2,
                            staff.top + (r->m_rcBounds.top + r->m_rcBounds.bottom) / 2},
                           numerator, denominator, 0);
@@ -435,9 +436,9 @@ void CStructureBuilder::Tidy(CScoreContext& context) {
   const int parts = GetPartCount(h);
   for (int p = 0; p < parts; ++p) {
     if (!EnterFirstStaffOf(h, kEditRow, p)) continue;
-    UnifyKeySignatures(h, true);
+    UnifyKeySignatures(context, true);
     EnterFirstStaffOf(h, kEditRow, p);
-    UnifyTimeSignatures(h, false);
+    UnifyTimeSignatures(context, false);
     // A brace of which the structure left one staff would be drawn round that staff alone.
     if (PartStaves* staves = context.GetPartStaves(kEditRow)) {
       DropCutBracketGroups(staves->m_List);

@@ -153,14 +153,14 @@ void CStructureBuilder::StartSystem(const MergedScorePart& merged) {
       }
     }
     int x = q;  // staff x
-    const int at = InsertClef(h, {r.left + x, middle}, clef);
+    const int at = InsertClef(context, {r.left + x, middle}, clef);
     if (at >= 0) {
       LayoutClef(context, at, x, kEditRow);
       if (const SymbolRecord* placed = RecordIn(GetStoreCursor(h, kEditRow)->m_pStaff, at))
         x = placed->m_rcBounds.right;
     }
     if (key != 0) {
-      const int k = InsertKeySignatureRecord(h, x + q, key < 0 ? kKeyFlats : kKeySharps, std::abs(key));
+      const int k = InsertKeySignatureRecord(context, x + q, key < 0 ? kKeyFlats : kKeySharps, std::abs(key));
       if (k >= 0) {
         LayoutKeySignature(context, k, x + q, kEditRow);
         if (const SymbolRecord* placed = RecordIn(GetStoreCursor(h, kEditRow)->m_pStaff, k))
@@ -172,7 +172,7 @@ void CStructureBuilder::StartSystem(const MergedScorePart& merged) {
     const bool firstSystem = GetPageIndex(h, kEditRow) == 0 && GetSystemIndex(h, kEditRow) == 0;
     timeX = std::max(timeX, x + q);
     if (i == staves - 1 && firstSystem && (time & 0xFF) != 0)
-      InsertTimeSignature(h, {r.left + timeX, middle}, time & 0xFF, time >> 8 & 0xFF, 0);
+      InsertTimeSignature(context, {r.left + timeX, middle}, time & 0xFF, time >> 8 & 0xFF, 0);
   }
 }
 

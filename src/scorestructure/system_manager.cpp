@@ -540,9 +540,9 @@ bool CSystemManager::Apply(int scope, unsigned options) {
     LeaveToHeader(h, kEditRow);
     if (GoToPart(h, kEditRow, m_nCurrentPart) && GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
         GoToStaff(h, kEditRow, 0)) {
-      UnifyClefs(h, true);
-      UnifyKeySignatures(h, true);
-      UnifyTimeSignatures(h, true);
+      UnifyClefs(*m_Doc.m_pEditor, true);
+      UnifyKeySignatures(*m_Doc.m_pEditor, true);
+      UnifyTimeSignatures(*m_Doc.m_pEditor, true);
       UpdateStaffVoiceLinks(h, kEditRow);
     }
   }
@@ -597,7 +597,7 @@ void CSystemManager::RemoveHiddenVoices(int scope) {
   // The scope codes are the removal's levels (System 128, System + 4, the part 32), but for
   // "All", which is the whole part here.
   const int level = scope == kApplyToAll ? kApplyToPart : scope;
-  DeleteVoicesAtLevel(h, level, off);
+  DeleteVoicesAtLevel(*m_Doc.m_pEditor, level, off);
 }
 
 ApplyAnswer CSystemManager::ApplyWithQuestion(int scope, unsigned options) {

@@ -85,9 +85,8 @@ bool CSystemsBuilder::BuildScore(CEMFDoc& target) {
   target.m_pEditor->m_TextStyles = m_Source.m_pEditor->m_TextStyles;
   CScoreStore* store = target.m_pStore;
   int map[kMaxStaffListEntries];
-  const int made =
-      CopyStavesToNewPart(store, target.GetEditorHeader(), m_Source.GetEditorHeader(), m_Selection.m_aChosen,
-                          m_Selection.m_nStaves, m_Selection.m_aRemoveVoices, map, true);
+  const int made = CopyStavesToNewPart(*target.m_pEditor, m_Source.GetEditorHeader(), m_Selection.m_aChosen,
+                                       m_Selection.m_nStaves, m_Selection.m_aRemoveVoices, map, true);
   if (made == 0) MessageBoxId(kStrNoVisibleStaves, kMbOk);
   if (made != 1) return false;
   TakeOverValues(target, map);

@@ -304,7 +304,7 @@ bool CArpgCursor::Unlink() {
   const int column = partner.FindColumn();
   const int editStaff = GetStaffIndex(h, kEditRow);
   if (column >= 0 && editStaff >= 0 && GoToStaff(h, kEditRow, other)) {
-    ScoreEditorBridge().LayoutChord(*m_pContext, column, 0, kEditRow, 0);
+    m_pContext->Editor().LayoutChord(*m_pContext, column, 0, kEditRow, 0);
     GoToStaff(h, kEditRow, editStaff);
   }
   r = GetRecord();
@@ -547,11 +547,11 @@ int CArpgCursor::InsertOnSelection(int style, bool hidden) {
 
 // ---- links --------------------------------------------------------------------------------------
 
-int UnlinkArpeggioAtCursor(ScoreHeader* h, int row) {
-  CStoreContext* context = FindEditorContext(h);
+int UnlinkArpeggioAtCursor(CStoreContext& context, int row) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
-  if (!context || !GetStaffPlace(h, row, &p)) return 0;
-  CArpgCursor a(context, row, p.slot->m_nCurrent);
+  if (!GetStaffPlace(h, row, &p)) return 0;
+  CArpgCursor a(&context, row, p.slot->m_nCurrent);
   const SymbolRecord* r = a.GetRecordOf(kTagArpeggio, kArpeggioBytes);
   if (!r || RecU8(r, kArpeggioFirstStaffOffset) == RecU8(r, kArpeggioLastStaffOffset)) return 0;
   return a.Unlink();

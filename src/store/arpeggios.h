@@ -107,7 +107,7 @@ class CArpgCursor : public CSymbolCursor {
 };
 
 // For the arpeggio at the row's current record of the score that works on h: Unlink when it spans two staves; 0 otherwise.
-int UnlinkArpeggioAtCursor(ScoreHeader* h, int row);
+int UnlinkArpeggioAtCursor(CStoreContext& context, int row);
 // 1 when the record at `offset` is a "vrte" whose arpeggio spans two staves; else 0.
 int HasLinkedArpeggio(ScoreHeader* h, int row, int offset);
 // Rebuilds the ids, staff ranges and fitting of every arpeggio of the row's current system:

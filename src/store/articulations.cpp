@@ -214,10 +214,11 @@ int FindNoteAtSide(ScoreHeader* h, int row, Point staff) {
   return found;
 }
 
-int SetNoteProperty(ScoreHeader* h, Point page, int property, int value) {
+int SetNoteProperty(CStoreContext& context, Point page, int property, int value) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p) || FindChordAt(h, kEditRow, page) <= 0) return 0;
-  const int note = FindNoteAtPoint(h, kEditRow, int16_t(page.x), int16_t(page.y));
+  const int note = FindNoteAtPoint(context, kEditRow, int16_t(page.x), int16_t(page.y));
   if (note < 0 || !GetStaffPlace(h, kEditRow, &p) || p.TagAt(note) != kTagNote) return 0;
   if (property == kNoteAccidental) SetRecU8(p.At(note), kNoteAccidentalOffset, uint8_t(value));
   if (property == kNoteTieByte) SetRecU8(p.At(note), kNoteTiesOffset, uint8_t(value));
@@ -242,10 +243,10 @@ int ClearNoteProperty(ScoreHeader* h, Point page, int property) {
   return 1;
 }
 
-void CollectArpeggioNotes(ArpeggioNoteList* list, ScoreHeader* h, int row) {
+void CollectArpeggioNotes(ArpeggioNoteList* list, CStoreContext& score, int row) {
   if (!list) return;
-  CStoreContext* context = FindEditorContext(h);
-  if (!context) return;
+  CStoreContext* context = &score;
+  ScoreHeader* h = score.GetScore();
   CAllRowPositions rows(context);
   if (row == kWalkRow) {
     CopyCursorPosition(h, kWalkRow, kEditRow);
@@ -285,10 +286,8 @@ void CollectArpeggioNotes(ArpeggioNoteList* list, ScoreHeader* h, int row) {
   list->count = int(positions.size());
 }
 
-int StoreGetStaffPart(ScoreHeader* h, int row) {
-  CStoreContext* context = FindEditorContext(h);
-  if (!context) return -1;
-  h = context->GetScore();
+int StoreGetStaffPart(CStoreContext& context, int row) {
+  ScoreHeader* h = context.GetScore();
   const StaffList* list = GetStaffList(h, row);
   const int staff = GetStaffIndex(h, row);
   return list && staff >= 0 && staff < list->Count() ? list->m_aEntry[staff].m_nPartStaff : -1;

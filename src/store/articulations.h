@@ -19,6 +19,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 // Articulation codes of the palettes.
 enum ArticulationCode : int {
   kArtTenuto = 1,
@@ -65,15 +67,15 @@ int ClearArticulation(ScoreHeader* h, Point page, int code);
 int FindNoteAtSide(ScoreHeader* h, int row, Point staff);
 // Sets (Clear: clears) the accidental or tie byte of the note under the point: 1; 0 when
 // there is none.
-int SetNoteProperty(ScoreHeader* h, Point page, int property, int value);
+int SetNoteProperty(CStoreContext& context, Point page, int property, int value);
 int ClearNoteProperty(ScoreHeader* h, Point page, int property);
 // Fills the list with the positions of the notes the arpeggio covers (the partner staff's
 // notes as 0 below or 255 above for a two-staff arpeggio), at most 30, sorted downward for an
 // arpeggio rolled down (style 1) and upward otherwise. Nothing when no score editor works on
 // the header. Every row is put back.
-void CollectArpeggioNotes(ArpeggioNoteList* list, ScoreHeader* h, int row);
+void CollectArpeggioNotes(ArpeggioNoteList* list, CStoreContext& context, int row);
 // The part-staff number of the row's staff, as the score editor that works on the header sees
 // it; -1 when none does.
-int StoreGetStaffPart(ScoreHeader* h, int row);
+int StoreGetStaffPart(CStoreContext& context, int row);
 
 }  // namespace vuvoze

@@ -431,8 +431,4 @@ std::unique_ptr<char[]> CopyColumnLyricText(ScoreHeader* h, int row, int offset)
   return copy;
 }
 
-void LayoutLyricsOfHeader(ScoreHeader* h, int row) {
-  if (h) ScoreEditorBridge().LayoutLyrics(h, row);
-}
-
 }  // namespace vuvoze

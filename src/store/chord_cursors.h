@@ -233,8 +233,5 @@ class CNoteCursor : public CSymbolCursor {
 // A copy of the lyric of the "vrte" at `offset` on the row's staff; null when there is no
 // such column or lyric or the text is empty.
 std::unique_ptr<char[]> CopyColumnLyricText(ScoreHeader* h, int row, int offset);
-// Lets the editor of the score that works on h lay
-// out the lyrics of the row's staff; nothing when no open score works on it.
-void LayoutLyricsOfHeader(ScoreHeader* h, int row);
 
 }  // namespace vuvoze

@@ -24,6 +24,7 @@
 #include "store/stem_layout.h"
 #include "store/stem_links.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 #include "store/undo_history.h"
 #include "store/voice_structure.h"
@@ -213,7 +214,9 @@ int ChangeMeasureRests(ScoreHeader* h, Point page, int value, bool erase) {
   return p.slot->m_nColumn;
 }
 
-int DeleteChordAt(ScoreHeader* h, Point page, int value, int, int, bool withNotes, int, bool grace, bool wholeStaff) {
+int DeleteChordAt(CStoreContext& context, Point page, int value, int, int, bool withNotes, int, bool grace,
+                  bool wholeStaff) {
+  ScoreHeader* h = context.GetScore();
   if (value & kValueRest) return ChangeMeasureRests(h, page, value, true) >= 0 ? 0 : -1;
   StaffPlace p;
   if (!CommonStart(h, page, true, grace, withNotes, false, &p)) return -1;
@@ -242,7 +245,7 @@ int DeleteChordAt(ScoreHeader* h, Point page, int value, int, int, bool withNote
     SymbolRecord* c = p.At(column);
     SetRecU8(c, kColumnStemCountOffset,
              uint8_t((RecU8(c, kColumnStemCountOffset) & 0xF0) | ((RecU8(c, kColumnStemCountOffset) & 0x0F) - 1)));
-    StoreUnlinkStem(h, kEditRow, stemNow);
+    StoreUnlinkStem(context, kEditRow, stemNow);
     GetStaffPlace(h, kEditRow, &p);
     detail::RemoveStaffBytes(h, stemNow, StemSpanLength(p.At(stemNow), p.End()));
     SetChordPosition(h, kEditRow, column, 0, 0);
@@ -251,16 +254,16 @@ int DeleteChordAt(ScoreHeader* h, Point page, int value, int, int, bool withNote
     if (covered) {
       StorePosition saved{};
       SavePosition(h, kEditRow, &saved);
-      EditorLayoutChord(h, column);
+      context.Editor().LayoutChord(context, column, kLayoutModeAuto, kEditRow, 0);
       RestorePosition(h, kEditRow, &saved);
     }
   } else {
     if (arpeggio >= 0) {
       CopyCursorPosition(h, kEditRow, kWalkRow);
       SeekRecord(h, kWalkRow, arpeggio);
-      UnlinkArpeggioAtCursor(h, kWalkRow);
+      UnlinkArpeggioAtCursor(context, kWalkRow);
     }
-    StoreUnlinkStem(h, kEditRow, stemNow);
+    StoreUnlinkStem(context, kEditRow, stemNow);
     GetStaffPlace(h, kEditRow, &p);
     column = p.slot->m_nColumn;
     detail::RemoveStaffBytes(h, column, ColumnSpanLength(p.At(column), p.End()));
@@ -306,17 +309,18 @@ int DeleteChordAt(ScoreHeader* h, Point page, int value, int, int, bool withNote
   return int16_t(result);
 }
 
-int DeleteNoteAt(ScoreHeader* h, Point page) {
+int DeleteNoteAt(CStoreContext& context, Point page) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!CommonStart(h, page, false, false, false, false, &p)) return -1;
   const SymbolRecord* s = p.At(p.slot->m_nStem);
   const uint8_t flags = RecU8(s, kStemFlagsOffset);
   if (flags < 2 * kStemNoteCountUnit) {
     const bool grace = p.TagAt(p.slot->m_nColumn) == kTagGraceColumn;
-    return DeleteChordAt(h, page, RecU8(s, kStemValueOffset), RecU8(s, kStemDotsOffset), flags & 0x0F, flags >> 4 != 0,
-                         BeamCodeOf(s), grace, false);
+    return DeleteChordAt(context, page, RecU8(s, kStemValueOffset), RecU8(s, kStemDotsOffset), flags & 0x0F,
+                         flags >> 4 != 0, BeamCodeOf(s), grace, false);
   }
-  if (FindNoteAtPoint(h, kEditRow, int16_t(page.x), int16_t(page.y)) < 0 || !GetStaffPlace(h, kEditRow, &p) ||
+  if (FindNoteAtPoint(context, kEditRow, int16_t(page.x), int16_t(page.y)) < 0 || !GetStaffPlace(h, kEditRow, &p) ||
       p.TagAt(p.slot->m_nNote) != kTagNote)
     return -1;
   AdjustVoiceLinks(h, kEditRow, RecU8(p.At(p.slot->m_nNote), kNoteSideOffset), 0);
@@ -334,10 +338,11 @@ int DeleteNoteAt(ScoreHeader* h, Point page) {
   return column;
 }
 
-int MoveNoteAt(ScoreHeader* h, Point from, Point to) {
+int MoveNoteAt(CStoreContext& context, Point from, Point to) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!CommonStart(h, from, false, false, false, false, &p)) return -1;
-  if (FindNoteAtPoint(h, kEditRow, int16_t(from.x), int16_t(from.y)) < 0 || !GetStaffPlace(h, kEditRow, &p) ||
+  if (FindNoteAtPoint(context, kEditRow, int16_t(from.x), int16_t(from.y)) < 0 || !GetStaffPlace(h, kEditRow, &p) ||
       p.TagAt(p.slot->m_nNote) != kTagNote)
     return -1;
   const int column = p.slot->m_nColumn, stem = p.slot->m_nStem;
@@ -368,7 +373,8 @@ int MoveNoteAt(ScoreHeader* h, Point from, Point to) {
     SetRecU8(n, kNotePositionOffset, uint8_t(position));
     SetRecU8(n, kNoteSideOffset, newSide);
     AdjustVoiceLinks(h, kEditRow, oldSide, bits);
-    if (CanSoundInsertedNote(h)) SetRecU8(n, kNoteSoundOffset, uint8_t(RecU8(n, kNoteSoundOffset) | 1));
+    if (context.Editor().CanSoundInsertedNote(context))
+      SetRecU8(n, kNoteSoundOffset, uint8_t(RecU8(n, kNoteSoundOffset) | 1));
   } else {
     CopyCursorPosition(h, kEditRow, kWalkRow);
     if (SeekNotePosition(h, kWalkRow, newKey) == 0) return 0;  // another note holds it
@@ -377,7 +383,7 @@ int MoveNoteAt(ScoreHeader* h, Point from, Point to) {
     AdjustVoiceLinks(h, kEditRow, oldSide, bits);
     uint8_t kept[kNoteRecordBytes];
     std::memcpy(kept, p.At(note), sizeof kept);
-    if (CanSoundInsertedNote(h)) kept[kNoteSoundOffset] |= 1;
+    if (context.Editor().CanSoundInsertedNote(context)) kept[kNoteSoundOffset] |= 1;
     if (!detail::RemoveStaffBytes(h, note, NoteSpanLength(p.At(note), p.End()))) return -1;
     GetStaffPlace(h, kEditRow, &p);
     SymbolRecord* st = p.At(stem);
@@ -417,10 +423,11 @@ int InsertAfterNote(ScoreHeader* h, int note, int length, int kind) {
   return place;
 }
 
-int InsertAfterNoteAt(ScoreHeader* h, Point page, int length, int kind) {
+int InsertAfterNoteAt(CStoreContext& context, Point page, int length, int kind) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
-  const int note = FindNoteAtPoint(h, kEditRow, int16_t(page.x), int16_t(page.y));
+  const int note = FindNoteAtPoint(context, kEditRow, int16_t(page.x), int16_t(page.y));
   return note < 0 ? -1 : InsertAfterNote(h, note, length, kind);
 }
 
@@ -451,8 +458,9 @@ int NeighbourColumn(ScoreHeader* h, int stem, bool forward, int groupId, bool ma
 
 }  // namespace
 
-int ChangeChordAt(ScoreHeader* h, Point page, unsigned buttons, int value, int dots, int flags, bool withNotes,
+int ChangeChordAt(CStoreContext& context, Point page, unsigned buttons, int value, int dots, int flags, bool withNotes,
                   int beamCode, bool grace) {
+  ScoreHeader* h = context.GetScore();
   if (value & kValueRest) return ChangeMeasureRests(h, page, value, false);
   StaffPlace p;
   if (!CommonStart(h, page, true, grace, withNotes, true, &p)) return -1;
@@ -484,7 +492,8 @@ int ChangeChordAt(ScoreHeader* h, Point page, unsigned buttons, int value, int d
     kept[kFlipNoteFlagsOffset] |= kFlipLaidOut;
     ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
     if (RecU8(kept, kStemFlagsOffset) & kStemBeamed)
-      EditorLayoutBeamGroup(h, stem, RecU8(kept, kStemFlagsOffset) & kStemUp ? 1 : -1);
+      context.Editor().LayoutBeamGroup(context, stem,
+                                       RecU8(kept, kStemFlagsOffset) & kStemUp ? kBeamModeUp : kBeamModeDown, kEditRow);
     RestorePosition(h, kEditRow, &saved);
     GetStaffPlace(h, kEditRow, &p);
     if (RecU8(p.At(stem), kStemVoiceOffset) != kept[kStemVoiceOffset])
@@ -611,15 +620,16 @@ int ScopeOfKind(int kind) {
   }
 }
 
-int DeleteOfKind(ScoreHeader* h, int kind, Point page) {
+int DeleteOfKind(CStoreContext& context, int kind, Point page) {
+  ScoreHeader* h = context.GetScore();
   const Rect16 pixel(page.x, page.y, page.x + 1, page.y + 1);
   switch (kind) {
     case SK_BARLINE:
       return DeleteBarline(h, page);
     case SK_CLEF:
-      return DeleteClef(h, page);
+      return DeleteClef(context, page);
     case SK_KEY_SIG:
-      return DeleteKeySignaturesAt(h, page);
+      return DeleteKeySignaturesAt(context, page);
     case SK_TIME_SIG:
       return DeleteTimeSignaturesAt(h, page);
     case SK_TUPLET:
@@ -638,11 +648,12 @@ int DeleteOfKind(ScoreHeader* h, int kind, Point page) {
 }
 
 // Deletes the chord stem under the point inside its undo entry (see DeleteSymbolAt).
-int DeleteChordSymbol(ScoreHeader* h, Point page) {
+int DeleteChordSymbol(CStoreContext& context, Point page) {
+  ScoreHeader* h = context.GetScore();
   CScoreStore* store = StoreOf(h);
   StaffPlace p;
   GetStaffPlace(h, kEditRow, &p);
-  const int links = StoreFindStemLinks(h, kEditRow);
+  const int links = StoreFindStemLinks(context, kEditRow);
   const bool linkedArpeggio = HasLinkedArpeggio(h, kEditRow, p.slot->m_nColumn);
   const int first = StepChordStem(h, kEditRow, 0);
   GetStaffPlace(h, kEditRow, &p);
@@ -650,7 +661,7 @@ int DeleteChordSymbol(ScoreHeader* h, Point page) {
   const uint8_t value = RecU8(p.At(first), kStemValueOffset);
   if (value & kValueRest) {
     const bool begun = BeginEntry(store, kScopeSystem);
-    if (DeleteChordAt(h, page, value, 0, 0, false, 0, false, false) < 0) {
+    if (DeleteChordAt(context, page, value, 0, 0, false, 0, false, false) < 0) {
       // A refused deletion leaves no empty undo step behind.
       if (begun) CancelUndoEntry(store);
       return -1;
@@ -673,7 +684,7 @@ int DeleteChordSymbol(ScoreHeader* h, Point page) {
   int result = -1;
   const struct { bool withNotes, grace; } attempts[kDeleteAttempts] = {{true, false}, {false, false}, {true, true}};
   for (const auto& a : attempts) {
-    result = DeleteChordAt(h, page, 4, 0, 0, a.withNotes, 0, a.grace, false);
+    result = DeleteChordAt(context, page, 4, 0, 0, a.withNotes, 0, a.grace, false);
     if (result >= 0) break;
   }
   if (result < 0) {
@@ -687,18 +698,19 @@ int DeleteChordSymbol(ScoreHeader* h, Point page) {
     EndEntry(store, scope);
     RestorePosition(h, kEditRow, &after);
   }
-  if (result != 0) EditorLayoutChord(h, GetColumnOffset(h, kEditRow));
-  if (links != 0) StoreRepairStemLinks(h, kScopeScore);
+  if (result != 0) context.Editor().LayoutChord(context, GetColumnOffset(h, kEditRow), kLayoutModeAuto, kEditRow, 0);
+  if (links != 0) StoreRepairStemLinks(context, kScopeScore);
   return 0;
 }
 
 }  // namespace
 
-int DeleteSymbolAt(ScoreHeader* h, Point page) {
+int DeleteSymbolAt(CStoreContext& context, Point page) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
   if (FindChordAt(h, kEditRow, page) >= 0 && GetStaffPlace(h, kEditRow, &p) && IsColumnTag(p.TagAt(p.slot->m_nColumn)))
-    return DeleteChordSymbol(h, page);
+    return DeleteChordSymbol(context, page);
   GetStaffPlace(h, kEditRow, &p);
   const Rect16 staff = p.staff->m_rcStaff;
   const SymbolRecord* r = FindRecordAtPoint(h, kEditRow, {int16_t(page.x - staff.left), int16_t(page.y - staff.top)});
@@ -708,7 +720,7 @@ int DeleteSymbolAt(ScoreHeader* h, Point page) {
   if (!scope) return -1;
   CScoreStore* store = StoreOf(h);
   const bool begun = BeginEntry(store, scope);
-  const int result = DeleteOfKind(h, kind, page);
+  const int result = DeleteOfKind(context, kind, page);
   if (result < 0) {
     if (begun) CancelUndoEntry(store);
     return -1;

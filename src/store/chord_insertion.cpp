@@ -10,9 +10,9 @@
 #include "store/measure_numbers.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
-#include "store/score_editor_bridge.h"
 #include "store/stem_groups.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 #include "store/store_units.h"
 #include "store/voice_structure.h"
@@ -277,11 +277,12 @@ void FillWholeChord(ScoreHeader* h, int column, int stem, const WholeChord& chor
 // InsertChord's work; with `whole`, its stem's first note at the chord's first position, and
 // its fields and other notes written (no sound, no layout of the heads' sides until all stand,
 // no lyrics laid out).
-int WriteChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNote, int beamCode, int voice,
-               bool joinBeams, const WholeChord* whole) {
+int WriteChord(CStoreContext& context, Point page, int value, int dots, int flags, bool withNote, int beamCode,
+               int voice, bool joinBeams, const WholeChord* whole) {
+  ScoreHeader* h = context.GetScore();
   const Rect16* system = GetSystemRect(h, kEditRow);
   if (!system || !InRange16(page.x, system->left, system->right)) return -1;
-  if (value & kValueRest) return InsertMeasureRest(h, page, value, dots);
+  if (value & kValueRest) return InsertMeasureRest(context, page, value, dots);
   if (CheckRestAtX(h, page) < 0 || CheckMeasureRepeatAtX(h, page) < 0) return -1;
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
@@ -374,8 +375,9 @@ int WriteChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool 
   }
 
   if (withNote) {
-    const int note = whole ? detail::EnterStemNoteAt(h, kEditRow, column, stem, whole->notes.front().position, false)
-                           : detail::EnterStemNote(h, kEditRow, column, stem, at.y, CanSoundInsertedNote(h));
+    const int note =
+        whole ? detail::EnterStemNoteAt(h, kEditRow, column, stem, whole->notes.front().position, false)
+              : detail::EnterStemNote(h, kEditRow, column, stem, at.y, context.Editor().CanSoundInsertedNote(context));
     if (note >= 0) {
       GetStaffPlace(h, kEditRow, &p);
       s = p.At(stem);
@@ -399,25 +401,28 @@ int WriteChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool 
   if (whole)
     FillWholeChord(h, column, stem, *whole);
   else
-    LayoutLyricsOfHeader(h, kEditRow);
+    context.Editor().LayoutLyrics(context, kEditRow);
   ScoreMidi().UpdateMidiAtCursor(h, kEditRow, column);
   return column;
 }
 
 }  // namespace
 
-int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNote, int beamCode, int voice,
-                bool joinBeams) {
-  return WriteChord(h, page, value, dots, flags, withNote, beamCode, voice, joinBeams, nullptr);
+int InsertChord(CStoreContext& context, Point page, int value, int dots, int flags, bool withNote, int beamCode,
+                int voice, bool joinBeams) {
+  return WriteChord(context, page, value, dots, flags, withNote, beamCode, voice, joinBeams, nullptr);
 }
 
 int InsertWholeChord(ScoreHeader* h, const WholeChord& chord) {
   if (chord.notes.empty() || (chord.value & kValueRest)) return -1;
-  return WriteChord(h, chord.page, chord.value, chord.dots, chord.flags, true, chord.beamCode, kAnyVoice, false,
-                    &chord);
+  // A chord built whole asks nothing of the editor: its writer lays the page out.
+  CStoreContext withoutLayout(StoreOf(h), h, kWithoutEditor);
+  return WriteChord(withoutLayout, chord.page, chord.value, chord.dots, chord.flags, true, chord.beamCode, kAnyVoice,
+                    false, &chord);
 }
 
-int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter) {
+int AddNoteToChord(CStoreContext& context, Point page, int valueFilter) {
+  ScoreHeader* h = context.GetScore();
   const int stem = FindStemAt(h, page, valueFilter);
   StaffPlace p;
   if (stem <= 0 || !GetStaffPlace(h, kEditRow, &p)) return -1;
@@ -432,7 +437,7 @@ int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter) {
   const int position = NotePositionAt(h, page, &cross);
   GetStaffPlace(h, kEditRow, &p);
   MakeCurrent(p, place);
-  const int note = detail::InsertStemNote(h, kEditRow, stem, position, CanSoundInsertedNote(h));
+  const int note = detail::InsertStemNote(h, kEditRow, stem, position, context.Editor().CanSoundInsertedNote(context));
   if (note < 0) return -1;
   AdjustVoiceLinks(h, kEditRow, 0, cross);
   GetStaffPlace(h, kEditRow, &p);
@@ -453,7 +458,8 @@ namespace {
 
 // Writes a rest column of `value` in `voice`, centred at staff x `x`, on row 0's staff (room
 // already made); the column's offset, -1.
-int WriteMeasureRest(ScoreHeader* h, int x, int pageY, int value, int halfWidth, int voice) {
+int WriteMeasureRest(CStoreContext& context, int x, int pageY, int value, int halfWidth, int voice) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
   const int y = pageY - p.staff->m_rcStaff.top;
@@ -471,7 +477,7 @@ int WriteMeasureRest(ScoreHeader* h, int x, int pageY, int value, int halfWidth,
   SetRecU8(s, kStemValueOffset, uint8_t(value));
   s->m_rcBounds = p.At(column)->m_rcBounds;
   SetNoteVoice(p.staff, s, voice);
-  EditorLayoutChord(h, column);
+  context.Editor().LayoutChord(context, column, kLayoutModeAuto, kEditRow, 0);
   GetStaffPlace(h, kEditRow, &p);
   p.slot->m_nColumn = int16_t(column);
   p.slot->m_nStem = p.slot->m_nNote = 0;
@@ -482,7 +488,8 @@ int WriteMeasureRest(ScoreHeader* h, int x, int pageY, int value, int halfWidth,
 
 }  // namespace
 
-int InsertMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth) {
+int InsertMeasureRest(CStoreContext& context, Point page, int value, int halfWidth) {
+  ScoreHeader* h = context.GetScore();
   if (GetCursorDepth(h, kEditRow) < kDepthSystem) return -1;
   const int staves = GetStaffCount(h, kEditRow);
   if (staves <= 0) return -1;
@@ -506,7 +513,7 @@ int InsertMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth) {
   int first = -1;
   for (int t = 0; t < staves; ++t) {
     if (!GoToStaff(h, kEditRow, t)) break;
-    const int column = WriteMeasureRest(h, x, page.y, value, halfWidth, 0);
+    const int column = WriteMeasureRest(context, x, page.y, value, halfWidth, 0);
     if (column < 0) break;
     if (t == 0) first = column;
   }
@@ -521,13 +528,14 @@ int InsertMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth) {
   return first;
 }
 
-int InsertStaffMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth, int voice) {
+int InsertStaffMeasureRest(CStoreContext& context, Point page, int value, int halfWidth, int voice) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p) || voice < 0 || voice > 3) return -1;
   int left = 1, right = 0;
   if (!MeasureLimits(h, kEditRow, page.x - p.staff->m_rcStaff.left, &left, &right)) return -1;
   if (!detail::EnsureStaffRoom(h, kEditRow, kMeasureRestBytes)) return -1;
-  return WriteMeasureRest(h, (left + right) >> 1, page.y, value, halfWidth, voice);
+  return WriteMeasureRest(context, (left + right) >> 1, page.y, value, halfWidth, voice);
 }
 
 int CheckRestAtX(ScoreHeader* h, Point page) {

@@ -46,6 +46,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 // Stem fields.
 constexpr int kStemValueOffset = 16;
 constexpr int kStemDotsOffset = 17;
@@ -119,8 +121,8 @@ struct WholeChord {
 // of 0-127 puts it after the column's last stem, kAnyVoice lets its direction and note place
 // it. A beamed stem (flags 0x02) gets its beam record and, with joinBeams and a note, joins
 // the beam group of its neighbour. The column's offset; -1 on refusal; kColumnFull.
-int InsertChord(ScoreHeader* h, Point page, int value, int dots, int flags, bool withNote, int beamCode, int voice,
-                bool joinBeams);
+int InsertChord(CStoreContext& context, Point page, int value, int dots, int flags, bool withNote, int beamCode,
+                int voice, bool joinBeams);
 // Writes a chord built whole at its page point on row 0's staff, placed as InsertChord places
 // its stem (no beam is joined): the column, the stem with its beam record and every note
 // with the writer's fields, the heads' sides and dots set once all notes stand. Nothing is
@@ -130,14 +132,14 @@ int InsertWholeChord(ScoreHeader* h, const WholeChord& chord);
 // Adds a note to the stem under the point (valueFilter 0: any value, else the stem's value
 // code must equal it). The column's offset; -1 (no stem, a ninth note, a note already at
 // that position, a stem without notes).
-int AddNoteToChord(ScoreHeader* h, Point page, int valueFilter);
+int AddNoteToChord(CStoreContext& context, Point page, int valueFilter);
 // A rest of `value` (bit 7 set) centred in the measure at the point on every staff of row
 // 0's system; every staff is checked before any is written. Row 0 is left on the system's
 // first staff. That staff's column offset; -1.
-int InsertMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth);
+int InsertMeasureRest(CStoreContext& context, Point page, int value, int halfWidth);
 // The same rest on row 0's staff alone, in `voice` (0-3); the measures are not renumbered.
 // The column's offset; -1 (nothing changed) when row 0 is on no staff or has no room.
-int InsertStaffMeasureRest(ScoreHeader* h, Point page, int value, int halfWidth, int voice);
+int InsertStaffMeasureRest(CStoreContext& context, Point page, int value, int halfWidth, int voice);
 // -1 when the chord at the point's x begins with a rest stem; 1 otherwise (-1 without staff).
 int CheckRestAtX(ScoreHeader* h, Point page);
 // -1 when the point's measure holds a "repeat last measure" sign; 1 otherwise.

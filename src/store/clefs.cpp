@@ -8,6 +8,7 @@
 #include "store/staff_line.h"
 #include "store/staff_signatures.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
@@ -38,7 +39,8 @@ bool WouldLead(const StaffPlace& p, int x) {
 // What follows every clef change once the staff is normalised: the sequence updated from the
 // clef to the next one of the line and on the neighbouring staves that borrow notes, the
 // measures realigned.
-void AfterClefChange(ScoreHeader* h, int offset, bool deleted) {
+void AfterClefChange(CStoreContext& context, int offset, bool deleted) {
+  ScoreHeader* h = context.GetScore();
   detail::UpdateSymbolStretch(h, SK_CLEF, offset, deleted);
   StoreCursor& c = h->m_aRow[kEditRow];
   const StaffBlock* sb = c.m_pStaff;
@@ -52,13 +54,14 @@ void AfterClefChange(ScoreHeader* h, int offset, bool deleted) {
   const int pages = GetPageCount(h, kEditRow);
   UpdateCrossStaffNeighbours(h, kEditRow, found ? next.system : kMaxSystems, found ? next.page : pages - 1, c.m_nPart,
                              GetStaffNumber(h, kEditRow));
-  detail::RealignMeasures(h, kPartNoRealign);
+  detail::RealignMeasures(context, kPartNoRealign);
   SeekRecord(h, kEditRow, offset);
 }
 
 }  // namespace
 
-int InsertClef(ScoreHeader* h, Point page, int type) {
+int InsertClef(CStoreContext& context, Point page, int type) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
   const Rect16 staff = p.staff->m_rcStaff;
@@ -70,29 +73,31 @@ int InsertClef(ScoreHeader* h, Point page, int type) {
   if (!r) return -1;
   SetRecU8(r, kClefTypeOffset, uint8_t(type));
   // The normalisation may take out a key signature before the clef; row 0 follows it.
-  NormalizeStaffSignatures(h, kEditRow);
+  NormalizeStaffSignatures(context, kEditRow);
   const int offset = GetRecordOffset(h, kEditRow);
-  AfterClefChange(h, offset, false);
+  AfterClefChange(context, offset, false);
   return offset;
 }
 
-int ChangeClef(ScoreHeader* h, Point page, int type) {
+int ChangeClef(CStoreContext& context, Point page, int type) {
+  ScoreHeader* h = context.GetScore();
   SymbolRecord* r = FindKindAt(h, SK_CLEF, page);
   if (!r) return -1;
   SetRecU8(r, kClefTypeOffset, uint8_t(type));
-  NormalizeStaffSignatures(h, kEditRow);
+  NormalizeStaffSignatures(context, kEditRow);
   const int offset = GetRecordOffset(h, kEditRow);
-  AfterClefChange(h, offset, false);
+  AfterClefChange(context, offset, false);
   return offset;
 }
 
-int DeleteClef(ScoreHeader* h, Point page) {
+int DeleteClef(CStoreContext& context, Point page) {
+  ScoreHeader* h = context.GetScore();
   const int was = EnableMidiSync(StoreOf(h), false);
   const int offset = DeleteKindAt(h, SK_CLEF, page);
   EnableMidiSync(StoreOf(h), was);
   if (offset < 0) return -1;
-  NormalizeStaffSignatures(h, kEditRow);
-  AfterClefChange(h, GetRecordOffset(h, kEditRow), true);
+  NormalizeStaffSignatures(context, kEditRow);
+  AfterClefChange(context, GetRecordOffset(h, kEditRow), true);
   return offset;
 }
 

@@ -87,8 +87,10 @@ bool CopyBlock(ScoreHeader* target, int row, ScoreHeader* source, int sourceRow)
 
 // One system of the source (row 3 on it) rebuilt as the last system of the new part's page
 // at row 0. partStaves: the source part's staff count.
-bool CopySystem(CScoreStore* store, ScoreHeader* target, ScoreHeader* source, const bool* chosen, int partStaves,
+bool CopySystem(CStoreContext& context, ScoreHeader* source, const bool* chosen, int partStaves,
                 const int (*removeVoices)[4], const int* newIndex, bool first) {
+  CScoreStore* store = context.m_pStore;
+  ScoreHeader* target = context.GetScore();
   const ScorePart* sourcePart = GetStoreCursor(source, kWalkRow)->m_pPart;
   const ScoreSystem* from = GetStoreCursor(source, kWalkRow)->m_pSystem;
   const StaffList* fromList = GetStaffList(source, kWalkRow);
@@ -123,7 +125,7 @@ bool CopySystem(CScoreStore* store, ScoreHeader* target, ScoreHeader* source, co
     if (removeVoices && chosen[number]) {
       bool any = false;
       for (int v = 0; v < 4; ++v) any |= removeVoices[number][v] != 0;
-      if (any) DeleteSelectedRecords(target, kDeleteVoices, removeVoices[number], nullptr);
+      if (any) DeleteSelectedRecords(context, kDeleteVoices, removeVoices[number], nullptr);
     }
     GetStoreCursor(target, kEditRow)->m_pStaff->m_bFlags |= kLevelSelected;
   }
@@ -133,7 +135,7 @@ bool CopySystem(CScoreStore* store, ScoreHeader* target, ScoreHeader* source, co
   if (first) {
     int identity[kMaxStaffListEntries];
     for (int i = 0; i < kMaxStaffListEntries; ++i) identity[i] = i;
-    InitNewPartStaffHeads(target, kEditRow, source, kWalkRow, identity);
+    InitNewPartStaffHeads(context, kEditRow, source, kWalkRow, identity);
   }
   // Staves not chosen, and in later systems those the source system did not show, go. The
   // barline pass walked the staves with row 3: a row left on a staff would keep its block.
@@ -153,26 +155,28 @@ bool CopySystem(CScoreStore* store, ScoreHeader* target, ScoreHeader* source, co
 
 }  // namespace
 
-int InitNewPartStaffHeads(ScoreHeader* h, int row, ScoreHeader* source, int sourceRow, const int* map) {
+int InitNewPartStaffHeads(CStoreContext& context, int row, ScoreHeader* source, int sourceRow, const int* map) {
+  ScoreHeader* h = context.GetScore();
   if (!h || !source || !map || row != kEditRow) return 0;
   const int staves = GetStaffCount(h, row);
-  CStoreContext context(StoreOf(source), source);
+  CStoreContext sourceContext(StoreOf(source), source);
   int made = 0;
   for (int i = 0; i < staves; ++i) {
     if (!GoToStaff(h, row, i)) break;
     StaffBlock* block = GetStoreCursor(h, row)->m_pStaff;
     if (block->m_bFlags & kLevelSelected) continue;
-    CStaffScanner scanner(&context, sourceRow);
+    CStaffScanner scanner(&sourceContext, sourceRow);
     const int clef = scanner.GetFirstClef(map[i]);
     const int key = scanner.GetFirstKey(map[i]);
     const Rect16 staff = block->m_rcStaff;
     const int quarter = staff.Height() / 4;
-    const int at = InsertClef(h, {staff.left + quarter, staff.top}, clef);
+    const int at = InsertClef(context, {staff.left + quarter, staff.top}, clef);
     if (at < 0) continue;
-    EditorLayoutClef(h, at, quarter);
+    context.Editor().LayoutClef(context, at, quarter, kEditRow);
     if (key != 0) {
       const SymbolRecord* r = reinterpret_cast<const SymbolRecord*>(GetStoreCursor(h, row)->m_pStaff->RecordArea() + at);
-      InsertKeySignatureRecord(h, r->m_rcBounds.left + quarter, key > 0 ? kSignSharps : kSignFlats, key > 0 ? key : -key);
+      InsertKeySignatureRecord(context, r->m_rcBounds.left + quarter, key > 0 ? kSignSharps : kSignFlats,
+                               key > 0 ? key : -key);
     }
     ++made;
   }
@@ -180,8 +184,10 @@ int InitNewPartStaffHeads(ScoreHeader* h, int row, ScoreHeader* source, int sour
   return made;
 }
 
-int CopyStavesToNewPart(CScoreStore* store, ScoreHeader* target, ScoreHeader* source, const bool* chosen, int count,
+int CopyStavesToNewPart(CStoreContext& context, ScoreHeader* source, const bool* chosen, int count,
                         const int (*removeVoices)[4], int* outMap, bool fresh) {
+  CScoreStore* store = context.m_pStore;
+  ScoreHeader* target = context.GetScore();
   if (!store || !target || !source || !chosen || !outMap) return -1;
   if (GetPartIndex(source, kEditRow) < 0) return -1;
   CStoreContext sourceContext(StoreOf(source), source);
@@ -235,8 +241,7 @@ int CopyStavesToNewPart(CScoreStore* store, ScoreHeader* target, ScoreHeader* so
     const int systems = fromPage->m_nSystemCount;
     for (int y = 0; y < systems; ++y) {
       if (!GoToSystem(source, kWalkRow, y)) return -1;
-      if (!CopySystem(store, target, source, chosenAll, partStaves, removeVoices, newIndex, g == 0 && y == 0))
-        return -1;
+      if (!CopySystem(context, source, chosenAll, partStaves, removeVoices, newIndex, g == 0 && y == 0)) return -1;
     }
   }
   // Signatures and rests consistent over the new part, from its first system.
@@ -244,9 +249,9 @@ int CopyStavesToNewPart(CScoreStore* store, ScoreHeader* target, ScoreHeader* so
   const int newPart = GetPartCount(target) - 1;
   if (GoToPart(target, kEditRow, newPart) && GoToPage(target, kEditRow, 0) && GoToSystem(target, kEditRow, 0) &&
       GoToStaff(target, kEditRow, 0)) {
-    UnifyKeySignatures(target, true);
-    UnifyTimeSignatures(target, true);
-    FillEmptyMeasures(target, true);
+    UnifyKeySignatures(context, true);
+    UnifyTimeSignatures(context, true);
+    FillEmptyMeasures(context, true);
   }
   LeaveToHeader(target, kEditRow);
   if (GoToPart(target, kEditRow, newPart) && GoToPage(target, kEditRow, 0) && GoToSystem(target, kEditRow, 0))

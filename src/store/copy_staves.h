@@ -9,7 +9,10 @@
 
 namespace vuvoze {
 
-// Appends to target a score-part made of the staves of source's row-0 score-part whose flag
+class CStoreContext;
+
+// Appends to the score of `target` (a context of it, whose editor lays out what the copy
+// inserts) a score-part made of the staves of source's row-0 score-part whose flag
 // in chosen[] (one per source part staff, `count` of them) is set, in the source's order:
 // the part's settings, name and abbreviation, and each chosen staff's list entry, instrument
 // record and voice settings; every page (without its scanned-image name) and system of the
@@ -27,12 +30,12 @@ namespace vuvoze {
 //
 // 1 on success; 0 when no staff is chosen; -1 when source's row 0 is above score-part depth
 // or an insertion fails (the caller discards or rolls back what was made).
-int CopyStavesToNewPart(CScoreStore* store, ScoreHeader* target, ScoreHeader* source, const bool* chosen, int count,
+int CopyStavesToNewPart(CStoreContext& target, ScoreHeader* source, const bool* chosen, int count,
                         const int (*removeVoices)[4], int* outMap, bool fresh);
 
 // On every staff of the row's (row 0's) system whose block is not marked selected (it received
 // no copied block): the first clef and key signature of source part staff map[staff] of the
 // source row's score-part are inserted at the staff's start. The staves given heads.
-int InitNewPartStaffHeads(ScoreHeader* h, int row, ScoreHeader* source, int sourceRow, const int* map);
+int InitNewPartStaffHeads(CStoreContext& context, int row, ScoreHeader* source, int sourceRow, const int* map);
 
 }  // namespace vuvoze

@@ -7,6 +7,7 @@
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
 #include "store/symbol_kinds.h"
@@ -42,7 +43,8 @@ bool RestDue(const StaffPlace& p, const Window& w) {
 }
 
 // One staff of the system: rests before every barline that ends an empty measure.
-void FillStaff(ScoreHeader* h) {
+void FillStaff(CStoreContext& context) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p) || !FirstRecord(h, kEditRow)) return;
   Window w{};
@@ -57,13 +59,13 @@ void FillStaff(ScoreHeader* h) {
     const int gap = left - right;
     const Point at{((right + left) >> 1) - (gap >> kGapShift) + staff.left, (staff.top + staff.bottom) >> 1};
     const int used = p.staff->m_nUsed;
-    const int column = InsertChord(h, at, kWholeValue, 0, 0, false, 0, kAnyVoice, false);
+    const int column = InsertChord(context, at, kWholeValue, 0, 0, false, 0, kAnyVoice, false);
     if (column == kColumnFull) return;
     if (column <= 0) {
       SeekRecord(h, kEditRow, w[0]);
       continue;
     }
-    EditorLayoutChord(h, GetColumnOffset(h, kEditRow));
+    context.Editor().LayoutChord(context, GetColumnOffset(h, kEditRow), kLayoutModeAuto, kEditRow, 0);
     // The rest stands before R0, which moved by what was inserted; the walk goes on from R0,
     // which now has the rest before it.
     GetStaffPlace(h, kEditRow, &p);
@@ -77,7 +79,8 @@ void FillStaff(ScoreHeader* h) {
 
 }  // namespace
 
-int FillEmptyMeasures(ScoreHeader* h, bool fromStart) {
+int FillEmptyMeasures(CStoreContext& context, bool fromStart) {
+  ScoreHeader* h = context.GetScore();
   StoreCursor* c = GetStoreCursor(h, kEditRow);
   if (!c || c->m_nDepth < kDepthPart) return -1;
   if (fromStart) {
@@ -92,7 +95,7 @@ int FillEmptyMeasures(ScoreHeader* h, bool fromStart) {
     LeaveStaff(h, kEditRow);
     const int staves = GetStaffCount(h, kEditRow);
     for (int t = 0; t < staves; ++t)
-      if (GoToStaff(h, kEditRow, t)) FillStaff(h);
+      if (GoToStaff(h, kEditRow, t)) FillStaff(context);
     // The next system, or the first system of the next page.
     const int system = c->m_nSystem, page = c->m_nPage;
     LeaveStaff(h, kEditRow);

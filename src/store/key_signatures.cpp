@@ -13,6 +13,7 @@
 #include "store/signatures.h"
 #include "store/staff_signatures.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
@@ -126,7 +127,8 @@ bool EnterStaffOf(ScoreHeader* h, int row, int i, StaffPlace* p) {
 
 }  // namespace
 
-int InsertKeySignatureRecord(ScoreHeader* h, int x, int sign, int count) {
+int InsertKeySignatureRecord(CStoreContext& context, int x, int sign, int count) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p) || !SeekInsertPosition(h, kEditRow, x)) return -1;
   const int place = GetRecordOffset(h, kEditRow);
@@ -136,15 +138,16 @@ int InsertKeySignatureRecord(ScoreHeader* h, int x, int sign, int count) {
   if (!r) return -1;
   SetRecU8(r, kKeySignOffset, uint8_t(sign));
   SetRecU8(r, kKeyCountOffset, uint8_t(count));
-  if (NormalizeStaffSignatures(h, kEditRow) < 0) return -1;
+  if (NormalizeStaffSignatures(context, kEditRow) < 0) return -1;
   const int offset = GetRecordOffset(h, kEditRow);
-  detail::RealignMeasures(h, kPartNoRealign);
+  detail::RealignMeasures(context, kPartNoRealign);
   SeekRecord(h, kEditRow, offset);
   return offset;
 }
 
-int InsertKeySignatures(ScoreHeader* h, Point page, const int16_t* widths, const int16_t* offsets, const uint8_t* signs,
-                        const uint8_t* counts) {
+int InsertKeySignatures(CStoreContext& context, Point page, const int16_t* widths, const int16_t* offsets,
+                        const uint8_t* signs, const uint8_t* counts) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p) || !widths || !offsets || !signs || !counts) return -1;
   StoreCursor& c = h->m_aRow[kEditRow];
@@ -196,7 +199,7 @@ int InsertKeySignatures(ScoreHeader* h, Point page, const int16_t* widths, const
     const int left = x + offsets[i];
     r->m_rcBounds = Rect16(left, 0, left + widths[i], height);
     r->m_nAnchorOffset = 0;
-    if (NormalizeStaffSignatures(h, kEditRow) < 0) continue;
+    if (NormalizeStaffSignatures(context, kEditRow) < 0) continue;
     const int offset = GetRecordOffset(h, kEditRow);
     ++kept;
     if (i == home) result = offset;
@@ -204,23 +207,25 @@ int InsertKeySignatures(ScoreHeader* h, Point page, const int16_t* widths, const
   }
   GoToStaff(h, kEditRow, home);
   if (kept == 0) return -1;
-  detail::RealignMeasures(h, kPartNoKeyRealign);
+  detail::RealignMeasures(context, kPartNoKeyRealign);
   GoToStaff(h, kEditRow, home);
   if (result >= 0) SeekRecord(h, kEditRow, result);
   return GetRecordOffset(h, kEditRow);
 }
 
-int InsertKeySignature(ScoreHeader* h, Point page, int sign, int count) {
+int InsertKeySignature(CStoreContext& context, Point page, int sign, int count) {
+  ScoreHeader* h = context.GetScore();
   int16_t widths[kMaxStaves], offsets[kMaxStaves] = {};
   uint8_t signs[kMaxStaffListEntries], counts[kMaxStaffListEntries];
   const Rect16* staff = GetStaffRect(h, kEditRow);
   for (int i = 0; i < kMaxStaves; ++i) widths[i] = int16_t(staff ? staff->Height() : 0);
   std::fill(std::begin(signs), std::end(signs), uint8_t(sign));
   std::fill(std::begin(counts), std::end(counts), uint8_t(count));
-  return InsertKeySignatures(h, page, widths, offsets, signs, counts);
+  return InsertKeySignatures(context, page, widths, offsets, signs, counts);
 }
 
-int ChangeKeySignature(ScoreHeader* h, Point page, int sign, int count) {
+int ChangeKeySignature(CStoreContext& context, Point page, int sign, int count) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
   int offset = -1;
@@ -233,8 +238,8 @@ int ChangeKeySignature(ScoreHeader* h, Point page, int sign, int count) {
       DeleteRecordBytes(h, kEditRow, key->m_nLength);
       detail::UpdateSymbolStretch(h, SK_KEY_SIG, offset, true);
       CopyCursorPosition(h, kEditRow, kWalkRow);
-      NormalizeStaffSignatures(h, kWalkRow);
-      detail::RealignMeasures(h, kPartNoRealign);
+      NormalizeStaffSignatures(context, kWalkRow);
+      detail::RealignMeasures(context, kPartNoRealign);
       return 0;
     }
   } else {
@@ -269,19 +274,20 @@ int ChangeKeySignature(ScoreHeader* h, Point page, int sign, int count) {
         });
       }
     }
-    offset = InsertKeySignatureRecord(h, x, sign, count);
+    offset = InsertKeySignatureRecord(context, x, sign, count);
     if (offset < 0) return -1;
     SetRecI16(GetCurrentRecord(h, kEditRow), kSignatureEntryXOffset, int16_t(x));
   }
   detail::UpdateSymbolStretch(h, SK_KEY_SIG, offset, false);
   CopyCursorPosition(h, kEditRow, kWalkRow);
-  NormalizeStaffSignatures(h, kWalkRow);
-  detail::RealignMeasures(h, kPartNoRealign);
+  NormalizeStaffSignatures(context, kWalkRow);
+  detail::RealignMeasures(context, kPartNoRealign);
   SeekRecord(h, kEditRow, offset);
   return offset;
 }
 
-int DeleteKeySignaturesAt(ScoreHeader* h, Point page) {
+int DeleteKeySignaturesAt(CStoreContext& context, Point page) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
   StorePosition saved{};
@@ -308,10 +314,10 @@ int DeleteKeySignaturesAt(ScoreHeader* h, Point page) {
     if (deleted < 0) continue;
     result = deleted;
     detail::UpdateSymbolStretch(h, SK_KEY_SIG, deleted, true);
-    NormalizeStaffSignatures(h, kEditRow);
+    NormalizeStaffSignatures(context, kEditRow);
   }
   RestorePosition(h, kEditRow, &saved);
-  if (result >= 0) detail::RealignMeasures(h, kPartNoKeyRealign);
+  if (result >= 0) detail::RealignMeasures(context, kPartNoKeyRealign);
   return result;
 }
 

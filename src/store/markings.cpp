@@ -17,6 +17,7 @@
 #include "store/signatures.h"
 #include "store/staff_frame.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 #include "store/store_units.h"
 
@@ -151,12 +152,12 @@ int FindMarkingAt(ScoreHeader* h, const Rect16& page, int kind) {
   return FindMarkingPartner(h);
 }
 
-void PlaceHairpinVertically(ScoreHeader* h, bool above, int begin, int end) {
-  CStoreContext* context = ScoreEditorBridge().FindContext(h);
+void PlaceHairpinVertically(CStoreContext& context, bool above, int begin, int end) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
-  if (!context || !GetStaffPlace(h, kEditRow, &p)) return;
+  if (!GetStaffPlace(h, kEditRow, &p)) return;
   CStaffGeometry g;
-  FillStaffGeometry(*context, kEditRow, &g, nullptr);
+  FillStaffGeometry(context, kEditRow, &g, nullptr);
   GetStaffPlace(h, kEditRow, &p);
   const int s = g.m_nLogSpacing;
   Rect16 box = p.At(begin)->m_rcBounds;
@@ -166,7 +167,9 @@ void PlaceHairpinVertically(ScoreHeader* h, bool above, int begin, int end) {
   if (KindHasRect(GetKindOfTag(p.At(end)))) p.At(end)->m_rcBounds = box;
 }
 
-int InsertMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, bool midi, bool extent, bool above) {
+int InsertMarking(CStoreContext& context, const Rect16& page, int kind, int variant, bool midi, bool extent,
+                  bool above) {
+  ScoreHeader* h = context.GetScore();
   if (!IsPairKind(kind) || !IsPairKind(kind + 1)) return -1;
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return -1;
@@ -251,7 +254,7 @@ int InsertMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, boo
     for (SymbolRecord* x : {r, e}) SetRecI16(x, kMarkingVoiceOffset, int16_t(voice));
   } else if (kind == SK_SLUR || kind == SK_DYNAMIC_LINE) {
     if (kind == SK_DYNAMIC_LINE) {
-      PlaceHairpinVertically(h, above, begin, end);
+      PlaceHairpinVertically(context, above, begin, end);
       GetStaffPlace(h, kEditRow, &p);
       r = p.At(begin);
       e = p.At(end);
@@ -283,9 +286,10 @@ int DeleteMarking(ScoreHeader* h, const Rect16& page, int kind, int) {
   return found;
 }
 
-int ReplaceMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, bool midi) {
+int ReplaceMarking(CStoreContext& context, const Rect16& page, int kind, int variant, bool midi) {
+  ScoreHeader* h = context.GetScore();
   if (DeleteMarking(h, page, kind, variant) < 0) return -1;
-  return InsertMarking(h, page, kind, variant, midi, false, false);
+  return InsertMarking(context, page, kind, variant, midi, false, false);
 }
 
 namespace {

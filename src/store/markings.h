@@ -26,6 +26,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 constexpr int kMarkingVariantOffset = 18;
 constexpr int kMarkingPlaybackOffset = 19;
 constexpr int kMarkingVoiceOffset = 20;
@@ -48,7 +50,8 @@ constexpr uint8_t kRepeatLastMeasureCode = 10;
 // updated. (end offset << 16) | begin offset; -1 (nothing changed) for a kind outside
 // 19-47, a marking of that kind already there (slurs excepted), fewer than two selected
 // columns, an end before the begin or no room.
-int InsertMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, bool midi, bool extent, bool above);
+int InsertMarking(CStoreContext& context, const Rect16& page, int kind, int variant, bool midi, bool extent,
+                  bool above);
 // On h's row 0: the first record of `kind` whose rectangle touches the page rectangle (or,
 // with left, top and right -1, the record at offset bottom), made current, and its partner;
 // (end << 16) | begin, -1.
@@ -60,11 +63,11 @@ int FindMarkingPartner(ScoreHeader* h);
 int DeleteMarking(ScoreHeader* h, const Rect16& page, int kind, int variant);
 // DeleteMarking, then InsertMarking of the same kind at the rectangle; -1 when nothing was
 // deleted.
-int ReplaceMarking(ScoreHeader* h, const Rect16& page, int kind, int variant, bool midi);
+int ReplaceMarking(CStoreContext& context, const Rect16& page, int kind, int variant, bool midi);
 // Gives the hairpin's two records (begin "dyna" at `begin`, "dyn-" at `end` on row 0's staff)
 // a band two line spaces high above the staff or below it, through the editor that works on
 // the score (nothing without one).
-void PlaceHairpinVertically(ScoreHeader* h, bool above, int begin, int end);
+void PlaceHairpinVertically(CStoreContext& context, bool above, int begin, int end);
 
 // A "dyns" of `code` at the page point's x, with the velocity configured for the code; its
 // offset, -1.

@@ -12,6 +12,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 // Barline fields used by the numbering.
 constexpr int kBarlineEdgeOffset = 18;     // 16-bit: the barline's left edge when numbered
 constexpr int kBarlineMeasureOffset = 20;  // 16-bit signed: the measure number
@@ -46,6 +48,6 @@ int CountMeasuresThrough(ScoreHeader* h, int part, int page, int system);
 // barline), the gap between them is wider than the staff height, and a barline (or the
 // staff's start) lies among the few records before. Row 0 is left on the last staff visited.
 // 0; -1 (nothing changed) when row 0 is not deep enough or cannot enter the first system.
-int FillEmptyMeasures(ScoreHeader* h, bool fromStart);
+int FillEmptyMeasures(CStoreContext& context, bool fromStart);
 
 }  // namespace vuvoze

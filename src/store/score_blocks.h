@@ -38,6 +38,7 @@ struct ScorePart;
 struct ScorePage;
 struct ScoreSystem;
 struct CScoreStore;
+class CGrCtTempoBuffer;
 
 // The record position of a row on one staff of its current system. Offsets are byte
 // offsets in the staff's record stream.
@@ -304,6 +305,10 @@ struct CScoreStore {
   // Set while the score's sequence is not kept in step with its edits (a bulk change of this
   // score is under way); every other score keeps its own (see EnableMidiSync).
   uint8_t m_bMidiSyncOff;
+  // The tempo events of the score's editor (the buffer of its tempo curve), which the score's
+  // conversion to MIDI collects and reads; null while the score has no editor. The first
+  // editor made on the score sets it for its life (the store never owns it).
+  CGrCtTempoBuffer* m_pEditorTempo;
 };
 
 // Every open score and every score read by a tool has a store: it must stay cheap to make.

@@ -1,10 +1,13 @@
 #pragma once
-// What the store asks of the score editor engine, through one installable bridge.
+// What the store asks of the score editor engine: the editor's services to the store.
 //
-// The editor lays out and measures symbols; it sits above the store, so it installs its
-// bridge at start-up. Until then the default bridge is inert: each call does nothing and
-// returns the value stated below, which the callers treat as "the editor could not help"
-// (a record stays where it was inserted, a text keeps the size it was given).
+// The editor lays out and measures symbols; it sits above the store. Its services reach the
+// store through the store context of the score being worked on (CStoreContext::Editor): the
+// score editor's own context carries them, and a tool or test that works on a score without
+// a document hands them to the context it makes. A context made without them runs without an
+// editor: each call does nothing and returns the value stated below, which the callers treat
+// as "the editor could not help" (a record stays where it was inserted, a text keeps the size
+// it was given).
 
 #include <cstdint>
 
@@ -15,6 +18,11 @@ namespace vuvoze {
 // Layout modes of the chord layout: 5 keeps a stem's vertical extent and adds no stem length
 // (the stems of a column are not placed side by side either).
 constexpr int kChordLayoutKeepHeight = 5;
+// Layout modes of the chord and beam layout: the automatic one, and the beam group's
+// preferred stem directions.
+constexpr int kLayoutModeAuto = 1;
+constexpr int kBeamModeDown = 2;
+constexpr int kBeamModeUp = 3;
 
 class CStoreContext;
 struct ScoreHeader;
@@ -31,12 +39,8 @@ class IScoreEditorBridge {
   // rectangle from the text's metrics. The offset afterwards; -1 when the score has no view
   // to measure with. Inert: -1.
   virtual int MeasureTextObject(CStoreContext& context, int row, int offset);
-  // Lets the editor of the score that works on `h` lay out the lyrics of the row's staff;
-  // nothing when no open score works on `h`. Inert: nothing.
-  virtual void LayoutLyrics(ScoreHeader* h, int row);
-  // The context of the score editor that works on `h`; null when no open score works on it.
-  // Inert: null.
-  virtual CStoreContext* FindContext(ScoreHeader* h);
+  // Lays out the lyrics of the row's staff. Inert: nothing.
+  virtual void LayoutLyrics(CStoreContext& context, int row);
   // Lays out the chord column at `column` of the row's current staff: each stem at its own
   // anchor x, then (mode other than kChordLayoutKeepHeight, more than one stem) the stems side
   // by side, `position` being the note position a dragged note gives. The column's offset;
@@ -50,10 +54,9 @@ class IScoreEditorBridge {
   // its tag and value byte (+16) name, anchor at half its width. The offset; -1 when there is
   // no such record or palette symbol. Inert: -1.
   virtual int FitTaggedSymbol(CStoreContext& context, uint32_t tag, int offset);
-  // True when a note entered now into h's score is to be sounded (the program's playback
-  // option and the edit state of the editor working on that score both allow it). Inert:
-  // false.
-  virtual bool CanSoundInsertedNote(ScoreHeader* h);
+  // True when a note entered now through the context is to be sounded (the program's
+  // playback option and the edit state of the score's editor both allow it). Inert: false.
+  virtual bool CanSoundInsertedNote(CStoreContext& context);
 
   // ---- signatures, beam groups and ties -----------------------------------------------------
   // Each lays out the record at `offset` of the row's current staff with its left edge at staff
@@ -82,37 +85,7 @@ class IScoreEditorBridge {
   virtual int InsertTie(CStoreContext& context, int first, int second, int direction, int* ids);
 };
 
-// Lets the editor of the score that works on h lay
-// out the chord column at `column` on its row 0 in the automatic layout mode; its result, -1
-// when no open score works on the header.
-int EditorLayoutChord(ScoreHeader* h, int column);
-// The installed bridge's answer for h's score.
-bool CanSoundInsertedNote(ScoreHeader* h);
-// The same entries for store code that holds only a header: the editor of the score that works on it does the work on row 0 (LayoutBeamGroup:
-// direction 1 stems up, -1 down, else automatic); -1 (nothing) when no open score works on it.
-int EditorLayoutClef(ScoreHeader* h, int offset, int x);
-int EditorLayoutKeySignature(ScoreHeader* h, int offset, int x, int row);
-int EditorLayoutRecord(ScoreHeader* h, int offset, int x, int row);
-void EditorLayoutBeamGroup(ScoreHeader* h, int stem, int direction);
-int EditorShapeTie(ScoreHeader* h, int begin, int end, Point from, Point to, bool below);
-int EditorInsertTie(ScoreHeader* h, int first, int second, int direction, int* ids);
-int EditorShapeSlur(ScoreHeader* h, int begin, int end, const Rect& chords, int side, const Rect* ends);
-// The staff blocks of every system of every page of every score-part: the progress range of
-// a whole-score pass. -1 when no open score works on the header.
-int EditorCountStaffWork(ScoreHeader* h, int row);
-
-// The context of the editor that works on h; null
-// when no open score works on it.
-CStoreContext* FindEditorContext(ScoreHeader* h);
-// The editor's packed position of the row (CStoreContext::GetRowPosition); -1 without one.
-int StoreGetRowPosition(ScoreHeader* h, int row);
-// The editor's GetNextSystemStaff; -1 without one.
-int StoreGetNextSystemStaff(ScoreHeader* h, uint32_t pos, uint32_t* out, bool byPartStaff, int row);
-
-// The installed bridge (never null).
-IScoreEditorBridge& ScoreEditorBridge();
-// Installs bridge (not owned); nullptr installs the inert default again. Returns the previous
-// one.
-IScoreEditorBridge* SetScoreEditorBridge(IScoreEditorBridge* bridge);
+// The services of a context that runs without an editor (every call inert).
+IScoreEditorBridge& InertEditorServices();
 
 }  // namespace vuvoze

@@ -9,10 +9,11 @@
 #include "store/chord_internal.h"
 #include "store/record_stream.h"
 #include "store/record_tags.h"
-#include "store/signatures.h"
 #include "store/score_editor_bridge.h"
+#include "store/signatures.h"
 #include "store/stem_links.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
@@ -51,7 +52,8 @@ void RemoveTiesIn(ScoreHeader* h, int from, int length) {
 
 // Deletes the stem at `stem` (and its column when it is the last stem). The offset to walk
 // on from: the column's.
-int DeleteStem(ScoreHeader* h, int column, int stem, bool* rest) {
+int DeleteStem(CStoreContext& context, int column, int stem, bool* rest) {
+  ScoreHeader* h = context.GetScore();
   detail::StaffPlace p;
   if (!detail::GetStaffPlace(h, kEditRow, &p)) return -1;
   const SymbolRecord* s = p.At(stem);
@@ -64,7 +66,7 @@ int DeleteStem(ScoreHeader* h, int column, int stem, bool* rest) {
   column = p.slot->m_nColumn;
   stem = p.slot->m_nStem;
   if (column < 0 || stem <= 0 || p.TagAt(stem) != kTagStem) return column;
-  StoreUnlinkStem(h, kEditRow, stem);
+  StoreUnlinkStem(context, kEditRow, stem);
   detail::GetStaffPlace(h, kEditRow, &p);
   if (ColumnStemCount(p.At(column)) < 2) {
     // The column's arpeggio across two staves leaves a one-staff arpeggio on the other staff.
@@ -74,7 +76,7 @@ int DeleteStem(ScoreHeader* h, int column, int stem, bool* rest) {
         if (p.TagAt(at) == kTagArpeggio) {
           CopyCursorPosition(h, kEditRow, kWalkRow);
           SeekRecord(h, kWalkRow, at);
-          UnlinkArpeggioAtCursor(h, kWalkRow);
+          UnlinkArpeggioAtCursor(context, kWalkRow);
           break;
         }
     detail::GetStaffPlace(h, kEditRow, &p);
@@ -87,7 +89,7 @@ int DeleteStem(ScoreHeader* h, int column, int stem, bool* rest) {
     SetRecU8(c, kColumnStemCountOffset, uint8_t((count & 0xF0) | ((count & 0x0F) - 1)));
     StorePosition saved{};
     SavePosition(h, kEditRow, &saved);
-    EditorLayoutChord(h, column);
+    context.Editor().LayoutChord(context, column, kLayoutModeAuto, kEditRow, 0);
     RestorePosition(h, kEditRow, &saved);
   }
   detail::GetStaffPlace(h, kEditRow, &p);
@@ -114,7 +116,8 @@ bool OwnerStem(const detail::StaffPlace& p, int off, int* column, int* stem) {
 
 }  // namespace
 
-int DeleteSelectedRecords(ScoreHeader* h, int mode, const int* voices, bool* rest) {
+int DeleteSelectedRecords(CStoreContext& context, int mode, const int* voices, bool* rest) {
+  ScoreHeader* h = context.GetScore();
   detail::StaffPlace p;
   if (!detail::GetStaffPlace(h, kEditRow, &p)) return 0;
   const int usedBefore = p.staff->m_nUsed;
@@ -148,7 +151,7 @@ int DeleteSelectedRecords(ScoreHeader* h, int mode, const int* voices, bool* res
       }
       const int own = column >= 0 ? column : FindColumnOfStem(h, kEditRow, off);
       if (own < 0) break;
-      off = DeleteStem(h, own, off, rest);
+      off = DeleteStem(context, own, off, rest);
       column = -1;
       if (off < 0) break;
       continue;
@@ -159,7 +162,7 @@ int DeleteSelectedRecords(ScoreHeader* h, int mode, const int* voices, bool* res
       int own = -1, stem = -1;
       if (!OwnerStem(p, off, &own, &stem)) break;
       if (StemNoteCount(p.At(stem)) <= 1) {
-        off = DeleteStem(h, own, stem, rest);
+        off = DeleteStem(context, own, stem, rest);
         column = -1;
         if (off < 0) break;
         continue;
@@ -176,7 +179,7 @@ int DeleteSelectedRecords(ScoreHeader* h, int mode, const int* voices, bool* res
       SetRecU8(s, kStemNotesOffset, uint8_t(RecU8(s, kStemNotesOffset) - kStemNoteCountUnit));
       StorePosition saved{};
       SavePosition(h, kEditRow, &saved);
-      EditorLayoutChord(h, p.slot->m_nColumn);
+      context.Editor().LayoutChord(context, p.slot->m_nColumn, kLayoutModeAuto, kEditRow, 0);
       RestorePosition(h, kEditRow, &saved);
       off = stem;
       continue;
@@ -204,7 +207,8 @@ int DeleteSelectedRecords(ScoreHeader* h, int mode, const int* voices, bool* res
   return usedBefore - p.staff->m_nUsed;
 }
 
-int DeleteVoicesAtLevel(ScoreHeader* h, int level, const int (*flags)[4]) {
+int DeleteVoicesAtLevel(CStoreContext& context, int level, const int (*flags)[4]) {
+  ScoreHeader* h = context.GetScore();
   StoreCursor& c = h->m_aRow[kEditRow];
   const int depth = level == kDepthHeader || level == 16 ? kDepthHeader
                     : level == 32 || level == 4     ? kDepthPart
@@ -219,7 +223,8 @@ int DeleteVoicesAtLevel(ScoreHeader* h, int level, const int (*flags)[4]) {
   EnableMidiSync(StoreOf(h), false);
   auto onStaff = [&]() {
     const int number = GetStaffNumber(h, kEditRow);
-    if (number >= 0 && number < kMaxStaffListEntries) removed += DeleteSelectedRecords(h, kDeleteVoices, flags[number], nullptr);
+    if (number >= 0 && number < kMaxStaffListEntries)
+      removed += DeleteSelectedRecords(context, kDeleteVoices, flags[number], nullptr);
   };
   auto onSystem = [&](int firstStaff, int lastStaff) {
     for (int t = firstStaff; t <= lastStaff && t < GetStaffCount(h, kEditRow); ++t)
@@ -273,7 +278,8 @@ int DeleteVoicesAtLevel(ScoreHeader* h, int level, const int (*flags)[4]) {
   return removed;
 }
 
-bool DeleteInArea(ScoreHeader* h, int staves, int x, int width, bool* rest) {
+bool DeleteInArea(CStoreContext& context, int staves, int x, int width, bool* rest) {
+  ScoreHeader* h = context.GetScore();
   StoreCursor& c = h->m_aRow[kEditRow];
   if (c.m_nDepth != kDepthStaff) return false;
   const int own = c.m_nStaff;
@@ -295,7 +301,7 @@ bool DeleteInArea(ScoreHeader* h, int staves, int x, int width, bool* rest) {
     }
     if (!selected) continue;
     EnableMidiSync(StoreOf(h), false);
-    if (DeleteSelectedRecords(h, kDeleteSelected, nullptr, rest) > 0) any = true;
+    if (DeleteSelectedRecords(context, kDeleteSelected, nullptr, rest) > 0) any = true;
     EnableMidiSync(StoreOf(h), true);
     // What the walk keeps (barlines, signatures, columns) loses the mark it was given.
     if (detail::GetStaffPlace(h, kEditRow, &p))

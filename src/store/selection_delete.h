@@ -17,6 +17,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 enum DeleteMode : int {
   kDeleteVoices = 0,    // stems (with their chords) of the voices whose flag is set
   kDeleteSelected = 1,  // every record with its selected bit
@@ -24,15 +26,15 @@ enum DeleteMode : int {
 
 // Removes records of row 0's staff by the mode; `voices` (four flags) for the voice mode.
 // *rest (when given) is set when a rest was removed. The bytes removed.
-int DeleteSelectedRecords(ScoreHeader* h, int mode, const int* voices, bool* rest);
+int DeleteSelectedRecords(CStoreContext& context, int mode, const int* voices, bool* rest);
 // The levels of SetLevelSelection (kLevelToPartEnd, 16 the score, 32 the part, 64 the page,
 // 128 the system, 256 the staff): removes on every staff the level covers the voices its
 // part-staff number enables in `flags` (four flags per part staff). Row 0 is put back. The
 // bytes removed; 0 when the level is deeper than row 0 stands.
-int DeleteVoicesAtLevel(ScoreHeader* h, int level, const int (*flags)[4]);
+int DeleteVoicesAtLevel(CStoreContext& context, int level, const int (*flags)[4]);
 // Selects and removes, on row 0's staff and the `staves` - 1 staves after it, every record
 // (but note, beam and tuplet continuations) that reaches into [x, x + width] (page x). Row 0
 // returns to its staff. True when anything was removed.
-bool DeleteInArea(ScoreHeader* h, int staves, int x, int width, bool* rest);
+bool DeleteInArea(CStoreContext& context, int staves, int x, int width, bool* rest);
 
 }  // namespace vuvoze

@@ -11,6 +11,7 @@
 #include "store/staff_line.h"
 #include "store/staff_signatures.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 #include "store/system_spacing.h"
 #include "store/voice_structure.h"
@@ -46,10 +47,11 @@ void UpdateSymbolStretch(ScoreHeader* h, int kind, int offset, bool deleted) {
   ScoreMidi().UpdateMidiForSymbol(u);
 }
 
-void RealignMeasures(ScoreHeader* h, uint8_t mask) {
+void RealignMeasures(CStoreContext& context, uint8_t mask) {
+  ScoreHeader* h = context.GetScore();
   const StoreCursor& c = h->m_aRow[kEditRow];
   if (c.m_nDepth < kDepthStaff || (c.m_pPart->m_bSwitches & mask)) return;
-  AlignSystemMeasures(h);
+  AlignSystemMeasures(context);
 }
 
 KeyValue KeyBefore(const StaffPlace& p, int place) {

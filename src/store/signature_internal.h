@@ -15,7 +15,7 @@ namespace vuvoze::detail {
 // that kind on the staff line.
 void UpdateSymbolStretch(ScoreHeader* h, int kind, int offset, bool deleted);
 // Realigns the measures of row 0's system unless the score-part's mode byte has a bit of mask.
-void RealignMeasures(ScoreHeader* h, uint8_t mask);
+void RealignMeasures(CStoreContext& context, uint8_t mask);
 
 // A key: its sign and number of sharps or flats.
 struct KeyValue {

@@ -30,6 +30,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 // Clef types (+16 low 7 bits).
 constexpr uint8_t kClefTreble = 1;
 constexpr uint8_t kClefBass = 2;
@@ -53,52 +55,53 @@ constexpr uint8_t kPartHoldAlignment = 0x10;
 // A clef of `type` at the page point's x on row 0's staff; its offset. -1 (nothing changed)
 // when row 0 is not on a staff, x lies outside it, no room is left, or a percussion clef would
 // not be the staff's leading clef (a percussion clef stands only at the start of a staff).
-int InsertClef(ScoreHeader* h, Point page, int type);
+int InsertClef(CStoreContext& context, Point page, int type);
 // Gives the clef at the point a new type; its offset; -1 when there is none.
-int ChangeClef(ScoreHeader* h, Point page, int type);
+int ChangeClef(CStoreContext& context, Point page, int type);
 // Deletes the clef at the point; the offset where it stood; -1 when there is none.
-int DeleteClef(ScoreHeader* h, Point page);
+int DeleteClef(CStoreContext& context, Point page);
 
 // One key signature on row 0's staff at staff x; its offset. -1 (nothing changed) when the
 // normalisation would remove it: it repeats the key in force or neither shows nor cancels
 // anything.
-int InsertKeySignatureRecord(ScoreHeader* h, int x, int sign, int count);
+int InsertKeySignatureRecord(CStoreContext& context, int x, int sign, int count);
 // Key signatures at the page point on every staff of row 0's system: for each staff its
 // line's sign and count, its left at x + offsets[staff], width widths[staff]. The offset of
 // the one on row 0's staff; -1 (nothing changed) when every staff already shows the key, when
 // no staff has a place for it there, from no key to no key, or when none would survive the
 // normalisation.
-int InsertKeySignatures(ScoreHeader* h, Point page, const int16_t* widths, const int16_t* offsets, const uint8_t* signs,
-                        const uint8_t* counts);
+int InsertKeySignatures(CStoreContext& context, Point page, const int16_t* widths, const int16_t* offsets,
+                        const uint8_t* signs, const uint8_t* counts);
 // InsertKeySignatures with the key on every line, widths the staff height and offsets 0.
-int InsertKeySignature(ScoreHeader* h, Point page, int sign, int count);
+int InsertKeySignature(CStoreContext& context, Point page, int sign, int count);
 // Changes the key signature at the point on row 0's staff (removes it when it neither shows
 // nor cancels anything: result 0), or enters one on that staff alone at the point's x after a
 // clef, barline or the staff's start, aligned with the keys of the other staves. Its offset;
 // 0 when removed; -1.
-int ChangeKeySignature(ScoreHeader* h, Point page, int sign, int count);
+int ChangeKeySignature(CStoreContext& context, Point page, int sign, int count);
 // Deletes the key signature near the point on every staff (found by up to nine probe points
 // around it); non-negative when at least one went, -1 otherwise. Row 0 is put back.
-int DeleteKeySignaturesAt(ScoreHeader* h, Point page);
+int DeleteKeySignaturesAt(CStoreContext& context, Point page);
 
 // Time signatures at the page point on every staff of row 0's system (flags ORed into each
 // record's flags byte, e.g. hidden); entered in the first measure of the score their
 // denominator sets the score's tempo note value. The offset of the one on row 0's staff; -1
 // (nothing changed) when some staff has no place for one there.
-int InsertTimeSignatures(ScoreHeader* h, Point page, const int16_t* offsets, int numerator, int denominator, int flags);
-int InsertTimeSignature(ScoreHeader* h, Point page, int numerator, int denominator, int flags);
+int InsertTimeSignatures(CStoreContext& context, Point page, const int16_t* offsets, int numerator, int denominator,
+                         int flags);
+int InsertTimeSignature(CStoreContext& context, Point page, int numerator, int denominator, int flags);
 // Replaces the time signature at the point on every staff; as InsertTimeSignature; -1
 // (nothing changed) when there is none or the new one cannot be entered.
-int ChangeTimeSignature(ScoreHeader* h, Point page, int numerator, int denominator, int flags);
+int ChangeTimeSignature(CStoreContext& context, Point page, int numerator, int denominator, int flags);
 // Deletes the time signature at the point's x on every staff; the last deletion's result.
 int DeleteTimeSignaturesAt(ScoreHeader* h, Point page);
 
 // The Unify Signatures passes over row 0's score-part (from its first system with fromStart,
 // else from row 0's system): every system gets a leading clef, key or time signature
 // consistent with those in force. 0; -1 when row 0 is not deep enough.
-int UnifyClefs(ScoreHeader* h, bool fromStart);
-int UnifyKeySignatures(ScoreHeader* h, bool fromStart);
-int UnifyTimeSignatures(ScoreHeader* h, bool fromStart);
+int UnifyClefs(CStoreContext& context, bool fromStart);
+int UnifyKeySignatures(CStoreContext& context, bool fromStart);
+int UnifyTimeSignatures(CStoreContext& context, bool fromStart);
 
 // On h's row 0: the record of `kind` whose rectangle holds the page point; null.
 SymbolRecord* FindKindAt(ScoreHeader* h, int kind, Point page);

@@ -12,6 +12,7 @@
 #include "store/record_stream.h"
 #include "store/score_editor_bridge.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_internal.h"
 #include "store/store_rows.h"
 #include "store/symbol_kinds.h"
@@ -177,7 +178,8 @@ int FindLeadingTimeSignature(ScoreHeader* h, int* x, int* numerator, int* denomi
   return 1;
 }
 
-int NormalizeStaffSignatures(ScoreHeader* h, int row) {
+int NormalizeStaffSignatures(CStoreContext& context, int row) {
+  ScoreHeader* h = context.GetScore();
   StoreCursor* given = GetStoreCursor(h, row);
   if (!given) return -1;
   if (row != kWalkRow) {
@@ -246,11 +248,11 @@ int NormalizeStaffSignatures(ScoreHeader* h, int row) {
         x = int16_t(r->m_rcBounds.right - ((q + 2) >> 2) + q);
         break;
       case SK_KEY_SIG:
-        EditorLayoutKeySignature(h, at, x, kWalkRow);
+        context.Editor().LayoutKeySignature(context, at, x, kWalkRow);
         x = int16_t(p.At(at)->m_rcBounds.right - ((q + 2) >> 2) + q);
         break;
       case SK_TIME_SIG:
-        EditorLayoutRecord(h, at, x, kWalkRow);
+        context.Editor().LayoutTimeSignature(context, at, x, kWalkRow);
         x = int16_t(p.At(at)->m_rcBounds.right + ((q + 1) >> 1));
         break;
       default:

@@ -27,6 +27,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 constexpr int kClefRecordBytes = 18;
 constexpr int kKeySigRecordBytes = 24;
 constexpr int kTimeSigRecordBytes = 20;
@@ -68,6 +70,6 @@ int FindLeadingTimeSignature(ScoreHeader* h, int* x, int* numerator, int* denomi
 // cancels nothing is removed; then key and time signatures are laid out behind the clefs and
 // barlines before them. 1 when the row's current record is a key signature afterwards, -1
 // otherwise or when row 3 cannot be put on the row's staff.
-int NormalizeStaffSignatures(ScoreHeader* h, int row);
+int NormalizeStaffSignatures(CStoreContext& context, int row);
 
 }  // namespace vuvoze

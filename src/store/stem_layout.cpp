@@ -500,10 +500,9 @@ int CStemCursor::FindGroupRecord(uint32_t tag, bool noHead, bool headOnly) {
   return detail::FindGroupRecordAt(p, m_nOffset, tag, noHead, headOnly);
 }
 
-int FindNoteAtPoint(ScoreHeader* h, int row, int16_t x, int16_t y) {
-  CStoreContext* context = h ? ScoreEditorBridge().FindContext(h) : nullptr;
-  if (!context) return -1;
-  CStemCursor cursor(context, row, -1);
+int FindNoteAtPoint(CStoreContext& context, int row, int16_t x, int16_t y) {
+  if (!context.GetScore()) return -1;
+  CStemCursor cursor(&context, row, -1);
   return int16_t(cursor.FindNoteAt(x, y));
 }
 
@@ -511,12 +510,10 @@ const char* GetColumnLyricAt(ScoreHeader* h, int row, int offset) {
   if (!h || row < 0 || row >= kCursorRows) return nullptr;
   StaffPlace p;
   if (!GetStaffPlace(h, row, &p) || p.TagAt(offset) != kTagChordColumn) return nullptr;
-  // The editor's context when one works on the score; else one of the score's own store, so
-  // that a score converted without an open editor (the command-line tools, batch runs) keeps
-  // its lyrics. The text lies in the staff block either way.
+  // The text lies in the staff block, so the score's own store reads it whether or not an
+  // editor works on the score (the command-line tools and batch runs have none).
   CStoreContext own(StoreOf(h), h);
-  CStoreContext* context = ScoreEditorBridge().FindContext(h);
-  CVrteCursor column(context ? context : &own, row, offset);
+  CVrteCursor column(&own, row, offset);
   return column.GetLyric();
 }
 

@@ -26,6 +26,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 // One stem of the column being laid out: a cursor on it and the positions of its heads.
 struct StemGroup : CStemCursor {
   // Copies the cursor's position, takes its stem record and enters the positions of the
@@ -96,12 +98,11 @@ int GetNoteHeadWidth(const CStaffGeometry& geometry, int value, bool grace);
 // h's score.
 bool IsOverlapNotesOn(const ScoreHeader* h);
 
-// CStemCursor::FindNoteAt with the point on h's score, through the editor that works on it;
-// the note offset, -1 when none or when no editor works on the score.
-int FindNoteAtPoint(ScoreHeader* h, int row, int16_t x, int16_t y);
+// CStemCursor::FindNoteAt with the point on the context's score; the note offset, -1 when
+// none.
+int FindNoteAtPoint(CStoreContext& context, int row, int16_t x, int16_t y);
 // The lyric of the chord column at `offset` of the row's staff; null when the header is null,
-// the row is not 0-3 or has no staff or the record is no "vrte". Read through the editor's
-// context when an editor works on the score, else through the score's own store.
+// the row is not 0-3 or has no staff or the record is no "vrte".
 const char* GetColumnLyricAt(ScoreHeader* h, int row, int offset);
 
 }  // namespace vuvoze

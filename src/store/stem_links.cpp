@@ -442,9 +442,8 @@ void RepairRowStaff(CStoreContext* context, ScoreHeader* h, int row) {
 
 }  // namespace
 
-int StoreUnlinkStem(ScoreHeader* h, int row, int offset) {
-  CStoreContext* context = FindEditorContext(h);
-  return context ? CStemCursor(context, row, offset).Unlink(false) : 0;
+int StoreUnlinkStem(CStoreContext& context, int row, int offset) {
+  return CStemCursor(&context, row, offset).Unlink(false);
 }
 
 int RepairEdgeLinks(CStoreContext* context, int row) {
@@ -477,18 +476,11 @@ int RepairEdgeLinks(CStoreContext* context, int row) {
   return remaining;
 }
 
-int StoreCheckEdgeLinks(ScoreHeader* h, int row, uint32_t pos, uint32_t* before, uint32_t* after) {
-  CStoreContext* context = FindEditorContext(h);
-  return context ? context->CheckEdgeLinks(row, pos, before, after) : 0;
-}
-
-int StoreFindStemLinks(ScoreHeader* h, int row) {
-  CStoreContext* context = FindEditorContext(h);
-  if (!context) return 0;
-  h = context->GetScore();
+int StoreFindStemLinks(CStoreContext& context, int row) {
+  ScoreHeader* h = context.GetScore();
   int least = 0;
   ForEachLinkedStem(h, row, [&](int at) {
-    CStemCursor stem(context, row, at);
+    CStemCursor stem(&context, row, at);
     if (!stem.IsSingleNoteStem()) return;
     const int code = stem.CheckLink();
     if (code && (!least || code < least)) least = code;
@@ -496,10 +488,9 @@ int StoreFindStemLinks(ScoreHeader* h, int row) {
   return least;
 }
 
-void StoreRepairStemLinks(ScoreHeader* h, int scope) {
-  CStoreContext* context = FindEditorContext(h);
-  if (!context) return;
-  h = context->GetScore();
+void StoreRepairStemLinks(CStoreContext& score, int scope) {
+  CStoreContext* context = &score;
+  ScoreHeader* h = score.GetScore();
   StoreCursor* c = GetStoreCursor(h, kEditRow);
   const int depth = c->m_nDepth;
   const bool known = scope == kDepthPart || scope == kDepthPage || scope == kDepthSystem || scope == kDepthStaff;

@@ -14,6 +14,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 class CStemCursor;
 
 class CStemLinkScope {
@@ -38,20 +40,16 @@ class CStemLinkScope {
   StorePosition m_Cursor{};  // row 3's position when the cursor was switched from it
 };
 
-// Store-side entries of the editor's stem-link operations for code that holds only a header
-//: each works through the context of the score
-// editor that works on the header and does nothing (returns the value given) without one.
+// The stem-link operations over a score's staves, through the context given (its undo bracket
+// and its answers about places: see CStoreContext).
 // Unlinks the stem at `offset` of the row's staff without updating the sequence; its code.
-int StoreUnlinkStem(ScoreHeader* h, int row, int offset);
+int StoreUnlinkStem(CStoreContext& context, int row, int offset);
 // Repairs the stem links of every staff of a scope (32 the score, 64 the part, 128 the page,
 // 256 the system) of row 0's place, row 0 put back.
-void StoreRepairStemLinks(ScoreHeader* h, int scope);
+void StoreRepairStemLinks(CStoreContext& context, int scope);
 // The smallest non-zero CheckLink code over the linked single-note stems of the row's staff;
 // 0 when none.
-int StoreFindStemLinks(ScoreHeader* h, int row);
-// The editor's CheckEdgeLinks of the staff at pos (packed as CStoreContext::GetRowPosition
-// gives it); 0 when no editor works on the header.
-int StoreCheckEdgeLinks(ScoreHeader* h, int row, uint32_t pos, uint32_t* before, uint32_t* after);
+int StoreFindStemLinks(CStoreContext& context, int row);
 
 // Links at the edges of a staff: a backward link of a voice's first stem and a forward link of
 // its last stem reach into the previous or next system.

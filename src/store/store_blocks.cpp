@@ -189,6 +189,7 @@ CScoreStore* CreateScoreStore() {
   store->m_PageImage = PageImageHeader{};
   store->m_wLastSymbolId = 0;
   store->m_bMidiSyncOff = 0;
+  store->m_pEditorTempo = nullptr;
   InitScoreSettings(store);
   return store;
 }

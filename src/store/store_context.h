@@ -1,8 +1,14 @@
 #pragma once
 // CStoreContext: what store-level code (symbol cursors, text pools, staff walkers) needs of a
 // score context: the store (with the score's units, page geometry and symbol ids), the header
-// version it works on and the score's text styles. The score document's CScoreContext derives from it and adds the
-// document's side (positions, controllers, the undo bracket).
+// version it works on, the score's text styles and the score editor's services. The score
+// document's CScoreContext derives from it and adds the document's side (positions,
+// controllers, the undo bracket).
+//
+// The editor's services are how every insertion and edit of the store reaches the editor's
+// layout: the score editor's own context carries them; a tool or test that works on a score
+// without a document hands them in (EditorStoreServices of the editor) to get the same layout,
+// or makes its context kWithoutEditor, and then nothing is laid out.
 //
 // A context never owns its store or header; the score document does. A context pointed at a
 // header version other than the live one must not outlive that version.
@@ -10,19 +16,29 @@
 #include <cstdint>
 
 #include "store/score_blocks.h"
+#include "store/score_editor_bridge.h"
 #include "store/text_styles.h"
 
 namespace vuvoze {
 
+// The editor's services of a context that runs without an editor.
+inline constexpr IScoreEditorBridge* kWithoutEditor = nullptr;
+
 class CStoreContext {
  public:
-  CStoreContext(CScoreStore* store, ScoreHeader* header) : m_pStore(store), m_pHeader(header) {}
+  // `editor`: the score editor's services (not owned; they outlive the context).
+  CStoreContext(CScoreStore* store, ScoreHeader* header, IScoreEditorBridge* editor = kWithoutEditor)
+      : m_pStore(store), m_pHeader(header), m_pEditor(editor) {}
   virtual ~CStoreContext() = default;
   CStoreContext(const CStoreContext&) = delete;
   CStoreContext& operator=(const CStoreContext&) = delete;
 
   // The header the context works on.
   ScoreHeader* GetScore() const { return m_pHeader; }
+  // The score editor's services: the inert ones for a context without an editor.
+  IScoreEditorBridge& Editor() const { return m_pEditor ? *m_pEditor : InertEditorServices(); }
+  bool HasEditor() const { return m_pEditor != nullptr; }
+  void SetEditor(IScoreEditorBridge* editor) { m_pEditor = editor; }
   // Moves row A to row B's position down to a depth (32 score-part ... 256 staff): the
   // depth when every level down to it was reached; the depth itself, unchanged, below 32;
   // 0 when row B is not that deep or a step fails (row A may have moved partway).
@@ -58,6 +74,9 @@ class CStoreContext {
   CScoreStore* m_pStore;
   ScoreHeader* m_pHeader;  // may be null
   CTextStyleLib m_TextStyles;
+
+ private:
+  IScoreEditorBridge* m_pEditor;
 };
 
 }  // namespace vuvoze

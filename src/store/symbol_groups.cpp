@@ -268,7 +268,8 @@ int CBeamGroup::LayoutChords(int mode) {
   for (int i = 0; i < GetCount(); ++i) {
     const int column = LastBefore(i, kTagChordColumn);
     CSymbolCursor& c = m_aCursors[size_t(i)];
-    if (column >= 0 && c.m_pContext && ScoreEditorBridge().LayoutChord(*c.m_pContext, column, mode, c.m_nRow, 0) >= 0)
+    if (column >= 0 && c.m_pContext &&
+        c.m_pContext->Editor().LayoutChord(*c.m_pContext, column, mode, c.m_nRow, 0) >= 0)
       ++done;
   }
   return done;

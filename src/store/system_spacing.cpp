@@ -2,6 +2,7 @@
 // the vertical rescaling.
 
 #include "store/system_spacing.h"
+#include "store/store_context.h"
 
 #include <algorithm>
 #include <climits>
@@ -226,7 +227,8 @@ Point GetTieAnchor(ScoreHeader* h) {
   return {x, staff.bottom - ((staff.Height() * (position - kPositionBottomLine)) >> 3)};
 }
 
-void RespaceRecords(ScoreHeader* h, const RespaceArgs& a) {
+void RespaceRecords(CStoreContext& context, const RespaceArgs& a) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return;
   Remap map;
@@ -322,7 +324,7 @@ void RespaceRecords(ScoreHeader* h, const RespaceArgs& a) {
         const TieEntry* begin = kind == SK_TIE_END ? FindTie(ties, id) : nullptr;
         if (kind == SK_TIE) ties.push_back({id, at, GetTieAnchor(h)});
         if (begin) {
-          EditorShapeTie(h, begin->offset, at, begin->anchor, GetTieAnchor(h), TieBelowFlag(r) != 0);
+          context.Editor().ShapeTie(context, begin->offset, at, begin->anchor, GetTieAnchor(h), TieBelowFlag(r) != 0);
           GetStaffPlace(h, kEditRow, &p);
         } else {
           RescaleCurveX(r, a.p0, a.p1, a.zone, a.q1, map.lf, map.rf);
@@ -343,7 +345,8 @@ void RespaceRecords(ScoreHeader* h, const RespaceArgs& a) {
       if (offset >= 0 && offset <= p.staff->m_nLastRecord) MoveRect(p.At(offset), -least);
 }
 
-void RespaceStaff(ScoreHeader* h, int growth) {
+void RespaceStaff(CStoreContext& context, int growth) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return;
   const int current = p.slot->m_nCurrent;
@@ -353,7 +356,7 @@ void RespaceStaff(ScoreHeader* h, int growth) {
   a.q1 = w;
   a.space = (w + 2) / 4;
   a.moveKept = true;
-  RespaceRecords(h, a);
+  RespaceRecords(context, a);
   SeekRecord(h, kEditRow, current);
 }
 
@@ -391,7 +394,8 @@ int PreviousTopOf(const StaffPlace& p, int at) {
 
 }  // namespace
 
-void MakeRoomAfterClef(ScoreHeader* h) {
+void MakeRoomAfterClef(CStoreContext& context) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return;
   const int clef = p.slot->m_nCurrent;
@@ -424,13 +428,14 @@ void MakeRoomAfterClef(ScoreHeader* h) {
       a.p1 = a.q1 = p.At(barline)->m_rcBounds.left;
       a.q0 = box.right + q;
       a.space = q;
-      RespaceRecords(h, a);
+      RespaceRecords(context, a);
     }
   }
   SeekRecord(h, kEditRow, clef);
 }
 
-bool AlignStaffStarts(ScoreHeader* h) {
+bool AlignStaffStarts(CStoreContext& context) {
+  ScoreHeader* h = context.GetScore();
   StoreCursor* c = GetStoreCursor(h, kEditRow);
   if (!c || c->m_nDepth < kDepthStaff) return false;
   const int home = c->m_nStaff;
@@ -510,14 +515,15 @@ bool AlignStaffStarts(ScoreHeader* h) {
     a.overlap = overlap;
     a.space = s;
     a.moveKept = true;
-    RespaceRecords(h, a);
+    RespaceRecords(context, a);
     SeekRecord(h, kEditRow, current);
   }
   GoToStaff(h, kEditRow, home);
   return true;
 }
 
-void AlignSystemMeasures(ScoreHeader* h) {
+void AlignSystemMeasures(CStoreContext& context) {
+  ScoreHeader* h = context.GetScore();
   StoreCursor* c = GetStoreCursor(h, kEditRow);
   if (!c || c->m_nDepth < kDepthStaff) return;
   const int home = c->m_nStaff;
@@ -581,7 +587,7 @@ void AlignSystemMeasures(ScoreHeader* h) {
         SeekRecord(h, kEditRow, current);
       }
       GoToStaff(h, kEditRow, home);
-      moved = AlignStaffStarts(h) || moved;
+      moved = AlignStaffStarts(context) || moved;
     }
     if (!moved) break;
   }
@@ -658,7 +664,8 @@ void ScaleRecordToHeight(const StaffBlock* block, SymbolRecord* r, const SymbolR
   }
 }
 
-void RescaleStaffHeight(ScoreHeader* h, int d) {
+void RescaleStaffHeight(CStoreContext& context, int d) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p)) return;
   const int height = p.staff->m_rcStaff.Height();
@@ -677,7 +684,7 @@ void RescaleStaffHeight(ScoreHeader* h, int d) {
     if (kind == SK_TIE) ties.push_back({RecU16(r, kGroupIdOffset), at, GetTieAnchor(h)});
     if (kind == SK_TIE_END)
       if (const TieEntry* begin = FindTie(ties, RecU16(r, kGroupIdOffset))) {
-        EditorShapeTie(h, begin->offset, at, begin->anchor, GetTieAnchor(h), TieBelowFlag(r) != 0);
+        context.Editor().ShapeTie(context, begin->offset, at, begin->anchor, GetTieAnchor(h), TieBelowFlag(r) != 0);
         GetStaffPlace(h, kEditRow, &p);
         r = p.At(at);
       }

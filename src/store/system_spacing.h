@@ -30,6 +30,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 // The remapping's arguments (see system_spacing.cpp for the rules).
 struct RespaceArgs {
   int keep[4] = {-1, -1, -1, -1};  // offsets of records that are not moved (-1 none)
@@ -46,7 +48,7 @@ struct RespaceArgs {
 // (q1 - q0) / (p1 - p0); zoned mode (`left` set) shrinks the content left of the zone and
 // moves the content after it so that a gap of overlap + 2 spaces opens. Stem and note offsets
 // are written into row 0's slot as the walk passes them. Degenerate intervals change nothing.
-void RespaceRecords(ScoreHeader* h, const RespaceArgs& a);
+void RespaceRecords(CStoreContext& context, const RespaceArgs& a);
 // Remaps the edges and the four control x values (+22, +26, +30, +34) of a slur or tie record:
 // left of zone by the left factor, at or right of it onto q1 - (p1 - x) x the right factor;
 // a factor of 0.001 or less leaves its values alone.
@@ -54,22 +56,22 @@ void RescaleCurveX(SymbolRecord* curve, int p0, int p1, int zone, int q1, double
 // Refits row 0's staff, laid out for a width of (width - growth), into its width: every x
 // scales by width / (width - growth), a barline at the old end moves by the growth, the
 // staff's own clef stays. Row 0's current record is kept.
-void RespaceStaff(ScoreHeader* h, int growth);
+void RespaceStaff(CStoreContext& context, int growth);
 // With a clef laid out at row 0's current record: moves it clear of the symbol before it and
 // compresses the symbols after it up to the next barline so that they start one staff space
 // after it. The clef is row 0's current record afterwards.
-void MakeRoomAfterClef(ScoreHeader* h);
+void MakeRoomAfterClef(CStoreContext& context);
 // For every measure of row 0's system: the key signatures of all staves at one x, the time
 // signatures at another, and room opened after them (at most two passes). Row 0's staff and
 // slots are put back.
-void AlignSystemMeasures(ScoreHeader* h);
+void AlignSystemMeasures(CStoreContext& context);
 // The room-making step: when a signature (the current record of a staff) overlaps what follows
 // it, every staff's content before its signatures shrinks and what follows moves right. True
 // when it moved anything.
-bool AlignStaffStarts(ScoreHeader* h);
+bool AlignStaffStarts(CStoreContext& context);
 // Scales every record of row 0's staff vertically from a height of (height - d) to its
 // height; nothing when height - d is not positive.
-void RescaleStaffHeight(ScoreHeader* h, int d);
+void RescaleStaffHeight(CStoreContext& context, int d);
 // Scales one record vertically by f (and a few kinds horizontally); `column` is the chord
 // column of a stem (null: stems are left alone).
 void ScaleRecordToHeight(const StaffBlock* block, SymbolRecord* record, const SymbolRecord* column, double f);

@@ -33,7 +33,7 @@ int CTaggedCursor::CopyFrom(CSymbolCursor& source, const uint8_t*) {
   const SymbolRecord* from = source.GetRecord();
   if (!IsDetached() && IsAttached(*this) && to && from) {
     std::memcpy(to, from, kTaggedRecordBytes);
-    ScoreEditorBridge().FitTaggedSymbol(*m_pContext, to->m_dwTag, m_nOffset);
+    m_pContext->Editor().FitTaggedSymbol(*m_pContext, to->m_dwTag, m_nOffset);
   }
   return kTaggedRecordBytes;
 }

@@ -56,7 +56,7 @@ int CTemkCursor::CopyFrom(CSymbolCursor& source, const uint8_t*) {
   const SymbolRecord* from = source.GetRecord();
   if (!IsDetached() && m_pContext && m_nRow != -1 && m_nOffset != -1 && to && from) {
     std::memcpy(to, from, kTempoMarkBytes);
-    ScoreEditorBridge().LayoutTempoMark(*m_pContext, m_nRow, m_nOffset, to->m_rcBounds.left, kLayoutAtStaffX);
+    m_pContext->Editor().LayoutTempoMark(*m_pContext, m_nRow, m_nOffset, to->m_rcBounds.left, kLayoutAtStaffX);
   }
   return kTempoMarkBytes;
 }

@@ -211,7 +211,7 @@ int CTextCursor::CopyFrom(CSymbolCursor& source, const uint8_t* data) {
     SetRecI16(GetRecord(), kTextIdOffset, ownId);
     SetText(text);
     SetStyleIndex(RecU16(data, kTextRecordBytes));
-    if (ScoreEditorBridge().MeasureTextObject(*m_pContext, m_nRow, m_nOffset) < 0) {
+    if (m_pContext->Editor().MeasureTextObject(*m_pContext, m_nRow, m_nOffset) < 0) {
       Rect from{};
       source.GetRecordRect(&from);
       SymbolRecord* rec = GetRecord();
@@ -233,7 +233,7 @@ int CTextCursor::Insert(const Rect& pageRect, const char* text) {
   r.left += shift;
   r.right += shift;
   if (InsertRecord(r, kTagText, kTextRecordBytes) <= 0) return m_nOffset;
-  const int moved = ScoreEditorBridge().SortRecordIntoPlace(*m_pContext, m_nRow, m_nOffset, -1, 0);
+  const int moved = m_pContext->Editor().SortRecordIntoPlace(*m_pContext, m_nRow, m_nOffset, -1, 0);
   if (moved > 0) m_nOffset = moved > m_nOffset ? moved - kTextRecordBytes : moved;
   const int id = CTextPool(m_pContext, m_nRow).Add(text);
   SymbolRecord* rec = GetRecord();

@@ -14,6 +14,7 @@
 #include "store/signatures.h"
 #include "store/staff_signatures.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
@@ -103,8 +104,9 @@ int TempoNoteOf(int denominator) {
 
 }  // namespace
 
-int InsertTimeSignatures(ScoreHeader* h, Point page, const int16_t* offsets, int numerator, int denominator,
+int InsertTimeSignatures(CStoreContext& context, Point page, const int16_t* offsets, int numerator, int denominator,
                          int flags) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GetStaffPlace(h, kEditRow, &p) || !offsets) return -1;
   StoreCursor& c = h->m_aRow[kEditRow];
@@ -139,8 +141,8 @@ int InsertTimeSignatures(ScoreHeader* h, Point page, const int16_t* offsets, int
     r->m_nAnchorOffset = int16_t(h0 >> kTimeAnchorShift);
     r->m_rcBounds = Rect16(column - (h0 >> kTimeAnchorShift), 0, column + (h0 >> kTimeAnchorShift), h0);
     const int at = GetRecordOffset(h, kEditRow);
-    EditorLayoutRecord(h, at, r->m_rcBounds.left, kEditRow);
-    NormalizeStaffSignatures(h, kEditRow);
+    context.Editor().LayoutTimeSignature(context, at, r->m_rcBounds.left, kEditRow);
+    NormalizeStaffSignatures(context, kEditRow);
     made[size_t(i)] = GetRecordOffset(h, kEditRow);
     detail::UpdateSymbolStretch(h, SK_TIME_SIG, made[size_t(i)], false);
   }
@@ -160,7 +162,7 @@ int InsertTimeSignatures(ScoreHeader* h, Point page, const int16_t* offsets, int
   }
   GoToStaff(h, kEditRow, home);
   const int own = made[size_t(home)];
-  detail::RealignMeasures(h, kPartNoRealign);
+  detail::RealignMeasures(context, kPartNoRealign);
   GoToStaff(h, kEditRow, home);
   if (own < 0) return -1;
   SeekRecord(h, kEditRow, own);
@@ -171,9 +173,9 @@ int InsertTimeSignatures(ScoreHeader* h, Point page, const int16_t* offsets, int
   return own;
 }
 
-int InsertTimeSignature(ScoreHeader* h, Point page, int numerator, int denominator, int flags) {
+int InsertTimeSignature(CStoreContext& context, Point page, int numerator, int denominator, int flags) {
   const int16_t offsets[kMaxStaves] = {};
-  return InsertTimeSignatures(h, page, offsets, numerator, denominator, flags);
+  return InsertTimeSignatures(context, page, offsets, numerator, denominator, flags);
 }
 
 namespace {
@@ -200,7 +202,8 @@ int DeleteTimeColumn(ScoreHeader* h, Point page, bool update) {
 
 }  // namespace
 
-int ChangeTimeSignature(ScoreHeader* h, Point page, int numerator, int denominator, int flags) {
+int ChangeTimeSignature(CStoreContext& context, Point page, int numerator, int denominator, int flags) {
+  ScoreHeader* h = context.GetScore();
   if (!FindKindAt(h, SK_TIME_SIG, page)) return -1;
   StoreCursor& c = h->m_aRow[kEditRow];
   const int home = c.m_nStaff;
@@ -215,7 +218,7 @@ int ChangeTimeSignature(ScoreHeader* h, Point page, int numerator, int denominat
   CopyCursorPosition(h, kEditRow, kWalkRow);
   DeleteTimeColumn(h, page, false);
   CopyCursorPosition(h, kWalkRow, kEditRow);
-  const int result = InsertTimeSignature(h, page, numerator, denominator, flags);
+  const int result = InsertTimeSignature(context, page, numerator, denominator, flags);
   if (result >= 0) return result;
   for (size_t i = 0; i < before.size(); ++i)
     if (GoToStaff(h, kEditRow, int(i))) before[i].Restore(h, kEditRow);

@@ -13,6 +13,7 @@
 #include "store/signatures.h"
 #include "store/staff_signatures.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 #include "store/store_units.h"
 
@@ -96,7 +97,8 @@ std::vector<Found> RecordsOf(const StaffPlace& p, int kind) {
 }
 
 // The clef step of one system.
-void UnifySystemClefs(ScoreHeader* h, std::array<uint8_t, kLines>& lines, bool fromStart) {
+void UnifySystemClefs(CStoreContext& context, std::array<uint8_t, kLines>& lines, bool fromStart) {
+  ScoreHeader* h = context.GetScore();
   const int staves = GetStaffCount(h, kEditRow);
   for (int i = 0; i < staves; ++i) {
     StaffPlace p;
@@ -126,7 +128,7 @@ void UnifySystemClefs(ScoreHeader* h, std::array<uint8_t, kLines>& lines, bool f
         lines[size_t(line)] = RecU8(p.At(leading), kClefTypeOffset) & kClefTypeBits;
     } else {
       const int type = line >= 0 && lines[size_t(line)] ? lines[size_t(line)] : kClefTreble;
-      leading = InsertClef(h, StaffPoint(staff, (height + 2) >> 2), type);
+      leading = InsertClef(context, StaffPoint(staff, (height + 2) >> 2), type);
       if (leading < 0) continue;
       GetStaffPlace(h, kEditRow, &p);
       Rect16& box = p.At(leading)->m_rcBounds;
@@ -134,7 +136,7 @@ void UnifySystemClefs(ScoreHeader* h, std::array<uint8_t, kLines>& lines, bool f
     }
     const uint8_t type = line >= 0 && lines[size_t(line)] ? lines[size_t(line)] : kClefTreble;
     SetRecU8(p.At(leading), kClefTypeOffset, type);
-    EditorLayoutClef(h, leading, (height + 2) >> 2);
+    context.Editor().LayoutClef(context, leading, (height + 2) >> 2, kEditRow);
     // The clef changes after it: kept (the next system starts with the last one) or deleted.
     for (bool again = true; again;) {
       again = false;
@@ -143,7 +145,7 @@ void UnifySystemClefs(ScoreHeader* h, std::array<uint8_t, kLines>& lines, bool f
         if (f.offset <= leading) continue;
         if (fromStart) {
           if (line >= 0) lines[size_t(line)] = RecU8(p.At(f.offset), kClefTypeOffset) & kClefTypeBits;
-        } else if (DeleteClef(h, StaffPoint(staff, (f.box.left + f.box.right) / 2)) >= 0) {
+        } else if (DeleteClef(context, StaffPoint(staff, (f.box.left + f.box.right) / 2)) >= 0) {
           again = true;
           break;
         }
@@ -167,16 +169,19 @@ struct LineKeys {
 };
 
 // Enters the keys in force at staff x on every staff of row 0's system.
-void EnterKeysInForce(ScoreHeader* h, int x, const LineKeys& keys) {
+void EnterKeysInForce(CStoreContext& context, int x, const LineKeys& keys) {
+  ScoreHeader* h = context.GetScore();
   StaffPlace p;
   if (!GoToStaff(h, kEditRow, 0) || !GetStaffPlace(h, kEditRow, &p)) return;
   int16_t widths[kMaxStaves], offsets[kMaxStaves] = {};
   for (int i = 0; i < kMaxStaves; ++i) widths[i] = int16_t(p.staff->m_rcStaff.Height());
-  InsertKeySignatures(h, StaffPoint(p.staff->m_rcStaff, x), widths, offsets, keys.signs.data(), keys.counts.data());
+  InsertKeySignatures(context, StaffPoint(p.staff->m_rcStaff, x), widths, offsets, keys.signs.data(),
+                      keys.counts.data());
 }
 
 // The key step of one system.
-void UnifySystemKeys(ScoreHeader* h, LineKeys& keys, bool adoptChanges) {
+void UnifySystemKeys(CStoreContext& context, LineKeys& keys, bool adoptChanges) {
+  ScoreHeader* h = context.GetScore();
   const int staves = GetStaffCount(h, kEditRow);
   StaffPlace p;
   if (staves <= 0 || !GoToStaff(h, kEditRow, 0) || !GetStaffPlace(h, kEditRow, &p)) return;
@@ -188,7 +193,7 @@ void UnifySystemKeys(ScoreHeader* h, LineKeys& keys, bool adoptChanges) {
       for (const Found& f : RecordsOf(p, SK_KEY_SIG)) headKey = headKey || f.anchor <= kKeyZoneHeights * height;
   const bool anyInForce = std::any_of(keys.counts.begin(), keys.counts.end(), [](uint8_t c) { return c != 0; });
   if (!headKey && anyInForce && GoToStaff(h, kEditRow, 0) && GetStaffPlace(h, kEditRow, &p))
-    EnterKeysInForce(h, KeyHeadX(p), keys);
+    EnterKeysInForce(context, KeyHeadX(p), keys);
   // Key changes within the system, earliest first: the lines take the change (each its own
   // with adoptChanges, else the first staff's for every line) and every staff shows it.
   for (int x = kKeyZoneHeights * height;;) {
@@ -216,12 +221,12 @@ void UnifySystemKeys(ScoreHeader* h, LineKeys& keys, bool adoptChanges) {
     }
     keys = changed;
     if (GoToStaff(h, kEditRow, 0) && GetStaffPlace(h, kEditRow, &p)) {
-      DeleteKeySignaturesAt(h, StaffPoint(p.staff->m_rcStaff, next));
-      EnterKeysInForce(h, next, keys);
+      DeleteKeySignaturesAt(context, StaffPoint(p.staff->m_rcStaff, next));
+      EnterKeysInForce(context, next, keys);
     }
     x = next;
   }
-  detail::RealignMeasures(h, kPartNoKeyRealign);
+  detail::RealignMeasures(context, kPartNoKeyRealign);
 }
 
 uint16_t TimeValue(const SymbolRecord* r) {
@@ -229,7 +234,8 @@ uint16_t TimeValue(const SymbolRecord* r) {
 }
 
 // The time step of one system.
-void UnifySystemTimes(ScoreHeader* h, uint16_t& reference, bool& pending) {
+void UnifySystemTimes(CStoreContext& context, uint16_t& reference, bool& pending) {
+  ScoreHeader* h = context.GetScore();
   const int staves = GetStaffCount(h, kEditRow);
   StaffPlace p;
   // Time signatures of the leading areas go.
@@ -249,7 +255,7 @@ void UnifySystemTimes(ScoreHeader* h, uint16_t& reference, bool& pending) {
   if (!GoToStaff(h, kEditRow, 0) || !GetStaffPlace(h, kEditRow, &p)) return;
   const Rect16 staff = p.staff->m_rcStaff;
   if (pending) {
-    InsertTimeSignature(h, StaffPoint(staff, staff.Height() / 2), reference & 0xFF, reference >> 8, 0);
+    InsertTimeSignature(context, StaffPoint(staff, staff.Height() / 2), reference & 0xFF, reference >> 8, 0);
     pending = false;
   }
   // Each time signature of the first staff sets the reference and is shown on every staff.
@@ -268,23 +274,25 @@ void UnifySystemTimes(ScoreHeader* h, uint16_t& reference, bool& pending) {
     const int x = GetAnchorX(r);
     if (f.box.left < x + kTimeMatchUnits * GetStoreUnits(h).m_nUnit) {
       DeleteTimeSignaturesAt(h, StaffPoint(staff, x));
-      InsertTimeSignature(h, StaffPoint(staff, x), reference & 0xFF, reference >> 8, 0);
+      InsertTimeSignature(context, StaffPoint(staff, x), reference & 0xFF, reference >> 8, 0);
     }
   }
-  detail::RealignMeasures(h, kPartNoRealign);
+  detail::RealignMeasures(context, kPartNoRealign);
 }
 
 }  // namespace
 
-int UnifyClefs(ScoreHeader* h, bool fromStart) {
+int UnifyClefs(CStoreContext& context, bool fromStart) {
+  ScoreHeader* h = context.GetScore();
   if (!StartPass(h, fromStart)) return -1;
   std::array<uint8_t, kLines> lines{};
   CollectLeadingClefs(h, lines.data());
-  ForEachSystemFromHere(h, [&] { UnifySystemClefs(h, lines, fromStart); });
+  ForEachSystemFromHere(h, [&] { UnifySystemClefs(context, lines, fromStart); });
   return 0;
 }
 
-int UnifyKeySignatures(ScoreHeader* h, bool fromStart) {
+int UnifyKeySignatures(CStoreContext& context, bool fromStart) {
+  ScoreHeader* h = context.GetScore();
   StoreCursor* c = GetStoreCursor(h, kEditRow);
   if (!c) return -1;
   const int16_t saved[4] = {c->m_nPart, c->m_nPage, c->m_nSystem, c->m_nStaff};
@@ -304,13 +312,14 @@ int UnifyKeySignatures(ScoreHeader* h, bool fromStart) {
       }
     }
   }
-  ForEachSystemFromHere(h, [&] { UnifySystemKeys(h, keys, fromStart); });
+  ForEachSystemFromHere(h, [&] { UnifySystemKeys(context, keys, fromStart); });
   LeaveToHeader(h, kEditRow);
   detail::EnterIndices(h, kEditRow, saved);
   return 0;
 }
 
-int UnifyTimeSignatures(ScoreHeader* h, bool fromStart) {
+int UnifyTimeSignatures(CStoreContext& context, bool fromStart) {
+  ScoreHeader* h = context.GetScore();
   StoreCursor* c = GetStoreCursor(h, kEditRow);
   if (!c) return -1;
   const int16_t saved[4] = {c->m_nPart, c->m_nPage, c->m_nSystem, c->m_nStaff};
@@ -320,7 +329,7 @@ int UnifyTimeSignatures(ScoreHeader* h, bool fromStart) {
   if (FindLeadingTimeSignature(h, &x, &numerator, &denominator) == 1)
     reference = uint16_t(denominator << 8 | numerator);
   bool pending = true;
-  ForEachSystemFromHere(h, [&] { UnifySystemTimes(h, reference, pending); });
+  ForEachSystemFromHere(h, [&] { UnifySystemTimes(context, reference, pending); });
   LeaveToHeader(h, kEditRow);
   detail::EnterIndices(h, kEditRow, saved);
   return 0;

@@ -92,7 +92,7 @@ bool CTransposer::InsertKeySignatureAt(int fifths, int x) {
   int inserted;
   {
     KeepStaffKeys keep(h);
-    inserted = InsertKeySignatureRecord(h, x, SignOfKey(fifths), std::abs(fifths));
+    inserted = InsertKeySignatureRecord(m_Context, x, SignOfKey(fifths), std::abs(fifths));
   }
   if (inserted < 0) {
     SeekRecord(h, kEditRow, here);
@@ -126,7 +126,7 @@ bool CTransposer::SetKeySignature(int offset, int fifths) {
   int result;
   {
     KeepStaffKeys keep(h);
-    result = ChangeKeySignature(h, page, sign, count);
+    result = ChangeKeySignature(m_Context, page, sign, count);
   }
   if (result > 0) {
     SeekRecord(h, kEditRow, result);
@@ -203,7 +203,7 @@ int CTransposer::UpdateKeySignatures(int a) {
         }
       }
     }
-    if (changed) AlignSystemMeasures(h);
+    if (changed) AlignSystemMeasures(m_Context);
     return true;
   });
   return 1;
@@ -216,7 +216,7 @@ bool CTransposer::InsertClefAt(int type, int x) {
   const int here = GetRecordOffset(h, kEditRow);
   int origin[2];
   m_Context.GetStaffOrigin(origin, kEditRow);
-  const bool inserted = InsertClef(h, {x + origin[0], origin[1]}, type) >= 0;
+  const bool inserted = InsertClef(m_Context, {x + origin[0], origin[1]}, type) >= 0;
   SeekRecord(h, kEditRow, inserted ? here + kClefBytes : here);
   const auto typeOf = [](const SymbolRecord* r) { return RecU8(r, kClefTypeOffset) & kClefTypeMask; };
   if (!inserted && ValueInForceAt(h, kTagClef, x, kClefTreble, typeOf) != (type & kClefTypeMask)) m_bFailed = true;
@@ -227,7 +227,7 @@ void CTransposer::SetClef(int type, int offset) {
   ScoreHeader* h = m_Context.GetScore();
   const SymbolRecord* r = GetCurrentRecord(h, kEditRow);
   if (!r || RecU8(r, kClefTypeOffset) == type) return;
-  const int result = ChangeClef(h, PagePointOf(m_Context, r), type);
+  const int result = ChangeClef(m_Context, PagePointOf(m_Context, r), type);
   SeekRecord(h, kEditRow, result >= 0 ? result : offset);
   if (result < 0) m_bFailed = true;
 }
@@ -245,7 +245,7 @@ int CTransposer::UpdateClefs(int newClef) {
     bool havePoint = false, restore = false, restoreAtBarlines = true, firstClefCheck = true;
     int pointX = 0, sourceClef = kClefTreble;
     auto deleteClef = [&](int at) {
-      if (DeleteClef(h, PagePointOf(m_Context, GetCurrentRecord(h, kEditRow))) >= 0) {
+      if (DeleteClef(m_Context, PagePointOf(m_Context, GetCurrentRecord(h, kEditRow))) >= 0) {
         RevisitOffset(h, at);
         return true;
       }

@@ -475,7 +475,7 @@ void CEMFView::OnCrossMeasureBeams(uint32_t) {
           for (int staff = 0; GoToStaff(h, kEditRow, staff); ++staff) {
             if (!doNotBreak) SplitBeamsAtBarlines(h, kEditRow);
             RenumberBeamGroups(h, kEditRow);
-            RecomputeBeamedStems(ed, h, kEditRow);
+            RecomputeBeamedStems(*ed, h, kEditRow);
           }
           LeaveSystem(h, kEditRow);
         }

@@ -22,6 +22,7 @@
 #include "app/startup_checks.h"
 #include "common/killed_save.h"
 #include "common/test_env.h"
+#include "convert/score_midi_service.h"
 #include "document/niff_writer.h"
 #include "document/score_doc_services.h"
 #include "document/undo_temp_files.h"
@@ -98,11 +99,14 @@ TEST_F(StartupTest, FirstStartShowsTheFrameWithItsFirstBarsAndReady) {
   EXPECT_EQ(StoredStartCount(), 1);
 }
 
+// The editor serves the store through each score's context (every score editor carries its
+// services) and through the score-to-MIDI conversion the program installs, which lays out the
+// beams it changes.
 TEST_F(StartupTest, TheEditorServesTheStoreOnceStarted) {
-  IScoreEditorBridge* before = SetScoreEditorBridge(nullptr);  // the inert default
   ASSERT_TRUE(Start());
-  EXPECT_NE(dynamic_cast<CEditorStoreServices*>(&ScoreEditorBridge()), nullptr);
-  SetScoreEditorBridge(before);
+  auto* midi = dynamic_cast<CScoreMidiService*>(&ScoreMidi());
+  ASSERT_NE(midi, nullptr);
+  EXPECT_EQ(midi->Conversion().m_pEditor, &EditorStoreServices());
 }
 
 TEST_F(StartupTest, ScoreDocumentsReadTheAppFlagsAndLeaveTheirFolder) {

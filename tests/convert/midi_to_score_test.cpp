@@ -87,13 +87,12 @@ std::string RecordList(ScoreHeader* h) {
 
 class MidiToScoreTest : public ConvertTest {
  protected:
-  MidiToScoreTest() : m_previousBridge(InstallEditorStoreServices()), m_previousShell(SetScoreDocShell(&shell)) {}
+  MidiToScoreTest() : m_previousShell(SetScoreDocShell(&shell)) {}
   ~MidiToScoreTest() override {
     if (converted && converted->GetScoreStore()) midi.RemoveScoreMidDoc(converted->GetScoreStore());
     converted.reset();
     midi.SetMidiToScoreSource(nullptr);
     SetScoreDocShell(m_previousShell);
-    SetScoreEditorBridge(m_previousBridge);
   }
 
   // Reads MIDI bytes into a sequence document of its own, as the program opens a file.
@@ -136,7 +135,6 @@ class MidiToScoreTest : public ConvertTest {
   std::unique_ptr<CEMFDoc> converted;
 
  private:
-  IScoreEditorBridge* m_previousBridge;
   IScoreDocShell* m_previousShell;
 };
 

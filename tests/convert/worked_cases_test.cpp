@@ -148,15 +148,8 @@ class OpenScore : public CDocumentBase, public IScoreDocument {
 
 class Worked : public ConvertTest, public ::testing::WithParamInterface<NotesCase> {
  protected:
-  Worked() : m_previousEditor(InstallEditorStoreServices()) {}
-  ~Worked() override {
-    document.reset();
-    SetScoreEditorBridge(m_previousEditor);
-  }
+  ~Worked() override { document.reset(); }
   std::unique_ptr<OpenScore> document;
-
- private:
-  IScoreEditorBridge* m_previousEditor;
 };
 
 TEST_P(Worked, PlaysTheseNotes) {

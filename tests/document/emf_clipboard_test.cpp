@@ -57,9 +57,8 @@ class ScriptedDialogs : public IScoreDialogs {
 
 class EmfClipboard : public VezTest {
  protected:
-  // The store reaches the editor (chords laid out) through the services the program installs.
-  EmfClipboard() : m_previousEditor(InstallEditorStoreServices()) {}
-  ~EmfClipboard() override { SetScoreEditorBridge(m_previousEditor); }
+  // The document's editor lays out what the store's operations insert (its context carries
+  // the editor's services).
   void TearDown() override {
     doc.reset();
     VezTest::TearDown();
@@ -111,7 +110,6 @@ class EmfClipboard : public VezTest {
     return tags;
   }
 
-  IScoreEditorBridge* m_previousEditor;
   MemoryUndoFiles undoFiles;
   fs::path folder;
   std::unique_ptr<CEMFDoc> doc;
@@ -271,7 +269,8 @@ TEST_F(EmfClipboard, ADamagedClipboardIsRefusedWithAMessageAndChangesNothing) {
 TEST_F(EmfClipboard, UnifySignaturesGivesEverySystemTheFirstSystemsKeyAsOneUndoStep) {
   ASSERT_TRUE(Enter(0, 0));
   const Rect16 staff = Staff()->m_rcStaff;
-  ASSERT_GE(InsertKeySignature(h, {staff.left + 40, staff.top + 20}, 1, 2), 0) << "two sharps in system 0";
+  ASSERT_GE(InsertKeySignature(*doc->m_pEditor, {staff.left + 40, staff.top + 20}, 1, 2), 0)
+      << "two sharps in system 0";
   ASSERT_EQ(Records(0, 1).find("kysg"), std::string::npos);
   const ScoreDump before = DumpScore(h);
   ScriptedDialogs dialog;
@@ -352,7 +351,8 @@ TEST_F(EmfClipboard, AfterRecognitionDisagreeingSignaturesAreUnifiedAsTheAnswerS
     if (c.differ) {
       ASSERT_TRUE(Enter(0, 0));
       const Rect16 staff = Staff()->m_rcStaff;
-      ASSERT_GE(InsertKeySignature(h, {staff.left + 40, staff.top + 20}, 1, 2), 0) << "two sharps in system 0";
+      ASSERT_GE(InsertKeySignature(*doc->m_pEditor, {staff.left + 40, staff.top + 20}, 1, 2), 0)
+          << "two sharps in system 0";
     }
     doc->SetModifiedFlag(false);
     EXPECT_EQ(doc->OnUnifyAfterRecognition(), c.unified);

@@ -136,10 +136,9 @@ std::string Dump(ScoreHeader* h) {
 
 class NiffImport : public ::testing::Test {
  protected:
-  NiffImport() : m_previousMidi(SetScoreMidi(&midi)), m_previousEditor(InstallEditorStoreServices()) {}
+  NiffImport() : m_previousMidi(SetScoreMidi(&midi)) {}
   ~NiffImport() override {
     doc.reset();
-    SetScoreEditorBridge(m_previousEditor);
     SetScoreMidi(m_previousMidi);
   }
 
@@ -163,12 +162,11 @@ class NiffImport : public ::testing::Test {
 
   ScriptedUi ui;
   ScopedUserInterface scopedUi{ui};
-  CScoreMidiService midi;
+  CScoreMidiService midi{&EditorStoreServices()};
   std::unique_ptr<CEMFDoc> doc;
 
  private:
   IScoreMidi* m_previousMidi;
-  IScoreEditorBridge* m_previousEditor;
 };
 
 // One staff of an oboe written byte by byte from the format's tables (short layout; fixed

@@ -128,7 +128,7 @@ TEST_F(ScoreClipboard, PastedSymbolsEqualTheCopiedOnesInTheSameScoreAndInAnother
       system = 0;
       for (int t = 0; t < 2; ++t) {
         ASSERT_TRUE(s->Enter(t, 0));
-        ASSERT_TRUE(DeleteInArea(s->h, 1, Staff(*s)->m_rcStaff.left + 30, 460, nullptr));
+        ASSERT_TRUE(DeleteInArea(s->context, 1, Staff(*s)->m_rcStaff.left + 30, 460, nullptr));
       }
     }
     ASSERT_TRUE(s->Enter(0, system));
@@ -419,7 +419,7 @@ TEST_F(ScoreClipboard, AMeasureRangeIsCopiedIntoAMeasureOfAnotherScore) {
 
   // Into b's second measure, emptied first.
   ASSERT_TRUE(b->Enter(0));
-  ASSERT_TRUE(DeleteInArea(b->h, 1, Staff(*b)->m_rcStaff.left + 520, 460, nullptr));
+  ASSERT_TRUE(DeleteInArea(b->context, 1, Staff(*b)->m_rcStaff.left + 520, 460, nullptr));
   std::vector<int> target = starts(*b);
   ASSERT_GE(target.size(), 3u);
   ASSERT_EQ(between(*b, target[1], target[2]), "");
@@ -453,7 +453,7 @@ TEST_F(ScoreClipboard, AMeasureRangeIsCopiedIntoAMeasureOfAnotherScore) {
   // a's second measure holds only a whole rest: it stays behind, and the measure of b gets one
   // rest of value code 2 in its middle.
   ASSERT_TRUE(b->Enter(0));
-  ASSERT_TRUE(DeleteInArea(b->h, 1, Staff(*b)->m_rcStaff.left + 30, 460, nullptr));
+  ASSERT_TRUE(DeleteInArea(b->context, 1, Staff(*b)->m_rcStaff.left + 30, 460, nullptr));
   target = starts(*b);
   ASSERT_EQ(between(*b, target[0], target[1]), "");
   ASSERT_TRUE(a->Enter(0));

@@ -8,7 +8,6 @@
 #include "scorecontext/score_context.h"
 #include "store/chord_cursors.h"
 #include "store/chord_insertion.h"
-#include "store/editor_bridge_fake.h"
 #include "store/staff_builder.h"
 #include "store/stem_links.h"
 #include "store/store_test.h"
@@ -182,16 +181,11 @@ TEST_F(ScoreContext, EdgeLinksNameTheStavesTheyReachAndTheStoreAsksThroughTheEdi
   EXPECT_EQ(after, MakeScorePos(0, 0, 1, 1));
   EXPECT_EQ(ctx->CheckEdgeLinks(0, MakeScorePos(0, 5, 0, 1), &before, &after), 0) << "no such page";
 
-  // The store reaches these through the editor that works on its header.
-  test::RecordingEditorBridge editor;
-  EXPECT_EQ(StoreGetRowPosition(h, 0), -1) << "no editor works on the score";
-  editor.context = ctx;
-  EXPECT_EQ(StoreGetRowPosition(h, 0), int(MakeScorePos(1, 1, 1, 2)));
-  EXPECT_EQ(StoreGetNextSystemStaff(h, MakeScorePos(0, 0, 1, 2), &after, false, 1), 1);
+  // The store's code reaches these through the context it is given (CStoreContext's).
+  CStoreContext& store = *ctx;
+  EXPECT_EQ(store.GetRowPosition(0), MakeScorePos(1, 1, 1, 2));
+  EXPECT_EQ(store.GetNextSystemStaff(MakeScorePos(0, 0, 1, 2), &after, false, 1), 1);
   EXPECT_EQ(after, MakeScorePos(0, 1, 0, 2));
-  before = after = 0;
-  EXPECT_EQ(StoreCheckEdgeLinks(h, 0, MakeScorePos(0, 0, 0, 1), &before, &after), kEdgeLinkForward);
-  EXPECT_EQ(after, MakeScorePos(0, 0, 1, 1));
 }
 
 TEST_F(ScoreContext, StepsAndCountsOverAPart) {

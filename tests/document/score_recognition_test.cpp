@@ -380,16 +380,14 @@ TEST_F(ScoreRecognitionTest, APageMakesTheSameScoreInTheProgramAndInTheRecognize
   const fs::path toolFile = fs::temp_directory_path() / "same_score_tool.vez";
   {
     // The services the program installs at its start for every score.
-    CScoreMidiService midi;
+    CScoreMidiService midi(&EditorStoreServices());
     IScoreMidi* previousMidi = SetScoreMidi(&midi);
-    IScoreEditorBridge* previousEditor = InstallEditorStoreServices();
     shell.chosenFile = page;
     {
       RecognisedDoc doc(passes);
       EXPECT_TRUE(doc.OnNewDocument());
       EXPECT_TRUE(doc.OnSaveDocument(programFile.string()));
     }
-    SetScoreEditorBridge(previousEditor);
     SetScoreMidi(previousMidi);
   }
   recognize::Options options;

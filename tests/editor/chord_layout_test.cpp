@@ -194,7 +194,7 @@ class ChordLayout : public ::testing::Test {
   }
   // A stem of `value` with one note at the step (more with AddNote); the column's offset.
   int Chord(int x, int step, int value, int flags, bool withNote = true) {
-    const int column = InsertChord(h, {x, YOf(step)}, value, 0, flags, withNote, 0, kAnyVoice, false);
+    const int column = InsertChord(context, {x, YOf(step)}, value, 0, flags, withNote, 0, kAnyVoice, false);
     stem = GetStemOffset(h, kEditRow);
     return column;
   }
@@ -254,8 +254,8 @@ TEST_F(ChordLayout, AccidentalsStandLeftOfTheHeadsWithoutOverlapping) {
   // Sharps on 130, 131 and, far above them, 137.
   const int column = Chord(300, 130, 4, kStemUp);
   ASSERT_GT(column, 0);
-  ASSERT_GE(AddNoteToChord(h, {300, YOf(131)}, 0), 0);
-  ASSERT_GE(AddNoteToChord(h, {300, YOf(134)}, 0), 0);
+  ASSERT_GE(AddNoteToChord(context, {300, YOf(131)}, 0), 0);
+  ASSERT_GE(AddNoteToChord(context, {300, YOf(134)}, 0), 0);
   std::vector<SymbolRecord*> notes = Notes();
   ASSERT_EQ(notes.size(), 3u);
   std::vector<int> steps;
@@ -322,7 +322,7 @@ TEST_F(ChordLayout, TheOptionsMenusChoicesShapeLayoutsGivenNoOptions) {
   const uint16_t word = RecU16(settings, kVezScoreOptions);
   const int column = Chord(300, 128, 4, kStemUp);
   ASSERT_GT(column, 0);
-  for (int step : {130, 132, 134}) ASSERT_GE(AddNoteToChord(h, {300, YOf(step)}, 0), 0);
+  for (int step : {130, 132, 134}) ASSERT_GE(AddNoteToChord(context, {300, YOf(step)}, 0), 0);
   ASSERT_EQ(Notes().size(), 4u);
   for (SymbolRecord* n : Notes()) SetRecU8(n, 12, kSharp);
   auto offsets = [&] {
@@ -369,7 +369,7 @@ TEST_F(ChordLayout, RefusesWhatIsNoColumnAndEmptiesAColumnWithoutStems) {
 TEST_F(ChordLayout, LayingOutTwiceChangesNothing) {
   int columns[3];
   columns[0] = Chord(200, 130, 4, kStemUp);
-  ASSERT_GE(AddNoteToChord(h, {200, YOf(131)}, 0), 0);
+  ASSERT_GE(AddNoteToChord(context, {200, YOf(131)}, 0), 0);
   for (SymbolRecord* n : Notes()) SetRecU8(n, 12, kSharp);
   columns[1] = Chord(400, 126, 5, kStemDown);
   SetRecU8(At(stem), 17, 1);

@@ -31,7 +31,8 @@ class StemCommands : public EditStaffTest {
   // A note of the value at staff x, position 130 (below the middle line: stem up).
   void Note(int x, int value, int position = 130) {
     const int flags = value >= 3 ? kStemUp | 0x01 : 0;
-    ASSERT_GT(InsertChord(h, {x, YOf(position)}, value, 0, flags, true, 0, kAnyVoice, false), 0) << x;
+    CStoreContext entry(StoreOf(h), h, kWithoutEditor);  // entered as the store enters it, nothing laid out
+    ASSERT_GT(InsertChord(entry, {x, YOf(position)}, value, 0, flags, true, 0, kAnyVoice, false), 0) << x;
     ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
   }
   void Barline(int x) {
@@ -73,7 +74,8 @@ class StemCommands : public EditStaffTest {
   // stems nor its column left selected.
   void TwoStemColumn(CScoreEditor& ed) {
     Note(200, 4, 130);
-    ASSERT_GT(AddNoteToChord(h, {200, YOf(134)}, 0), 0);
+    CStoreContext entry(StoreOf(h), h, kWithoutEditor);
+    ASSERT_GT(AddNoteToChord(entry, {200, YOf(134)}, 0), 0);
     ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
     Select({0});
     ASSERT_EQ(SplitVoices(ed), 1);
@@ -266,7 +268,8 @@ TEST_F(StemCommands, AMovedChordGoesToItsPlaceInTheRecordOrder) {
 
 TEST_F(StemCommands, SplitVoicesPutsTheTwoNotesOfAChordOnAnUpAndADownStem) {
   Note(200, 4, 130);
-  ASSERT_GT(AddNoteToChord(h, {200, YOf(134)}, 0), 0);
+  CStoreContext entry(StoreOf(h), h, kWithoutEditor);
+  ASSERT_GT(AddNoteToChord(entry, {200, YOf(134)}, 0), 0);
   ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
   Note(500, 4, 130);  // one note: nothing to split
   Select({0, 1});

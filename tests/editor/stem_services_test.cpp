@@ -137,7 +137,7 @@ TEST_F(StemServices, AnEnteredNotesStemPointsAwayFromTheMiddleLine) {
 }
 
 TEST_F(StemServices, TheChordElementUnderAPoint) {
-  const int column = InsertChord(h, {300, YOf(130)}, 4, 0, kStemUp, true, 0, kAnyVoice, false);
+  const int column = InsertChord(context, {300, YOf(130)}, 4, 0, kStemUp, true, 0, kAnyVoice, false);
   ASSERT_GT(column, 0);
   const int stem = GetStemOffset(h, kEditRow);
   ASSERT_EQ(LayoutChord(context, column, kChordModeAuto, kEditRow, 0), column);

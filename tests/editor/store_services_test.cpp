@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "edit_staff_fixture.h"
 #include "editor/chord_layout.h"
 #include "editor/score_editor.h"
@@ -12,6 +15,7 @@
 #include "platform/core/document.h"
 #include "scorecontext/score_lookup.h"
 #include "store/store.h"
+#include "store/store_test.h"
 #include "store/vez_doc_settings.h"
 
 namespace vuvoze::test {
@@ -24,10 +28,10 @@ class StoreServices : public EditStaffTest {
 
 TEST_F(StoreServices, ChordLayoutPlacesEachStemThenTheStemsSideBySide) {
   // A stem down at position 130, then (voice 0: after it) a stem up a second higher.
-  const int column = InsertChord(h, {200, YOf(130)}, 4, 0, kStemDown, true, 0, kAnyVoice, false);
+  const int column = InsertChord(context, {200, YOf(130)}, 4, 0, kStemDown, true, 0, kAnyVoice, false);
   ASSERT_GT(column, 0);
   const int down = GetStemOffset(h, kEditRow);
-  ASSERT_GT(InsertChord(h, {200, YOf(131)}, 4, 0, kStemUp, true, 0, 0, false), 0);
+  ASSERT_GT(InsertChord(context, {200, YOf(131)}, 4, 0, kStemUp, true, 0, 0, false), 0);
   const int up = GetStemOffset(h, kEditRow);
   EXPECT_EQ(LayoutChord(context, column, 0, kEditRow, 0), column);
   EXPECT_EQ(At(down)->m_rcBounds.left, 196);
@@ -76,7 +80,7 @@ TEST_F(StoreServices, PaletteMarksTakeTheSizeOfTheirGlyph) {
 }
 
 TEST_F(StoreServices, ATupletShowsItsRatioOnEveryMember) {
-  for (int x : {100, 200, 300}) ASSERT_GT(InsertChord(h, {x, 20}, 4, 0, kStemUp, true, 0, kAnyVoice, false), 0);
+  for (int x : {100, 200, 300}) ASSERT_GT(InsertChord(context, {x, 20}, 4, 0, kStemUp, true, 0, kAnyVoice, false), 0);
   const int head = GroupStemsInRect(h, {90, 0, 310, 40}, 3, 2);
   ASSERT_GT(head, 0);
   CTupletCursor tuplet(&context, kEditRow, head);
@@ -92,27 +96,16 @@ TEST_F(StoreServices, ATupletShowsItsRatioOnEveryMember) {
   EXPECT_EQ(CTupletCursor(&context, kEditRow, 0).SetDisplay(5, 4), 0) << "no tuplet there";
 }
 
-// An open score document whose editor works on a given score.
-class EditedScore : public CDocumentBase, public IScoreDocument {
- public:
-  EditedScore(CScoreStore* store, ScoreHeader* h) : m_editor(store, h) {}
-  CScoreStore* GetScoreStore() const override { return m_editor.m_pStore; }
-  CScoreEditor* GetScoreEditor() const override { return &m_editor; }
-  ScoreHeader* GetEditorHeader() const override { return m_editor.m_pHeader; }
-  uint32_t KindBit() const override { return kScoreDocumentKind; }
-
- private:
-  mutable CScoreEditor m_editor;
-};
-
+// A note entered through a score's editor sounds when the score's option and that editor's
+// edit state both allow it; another score's editor and option have no say, and a context that
+// is no editor (a tool's) never sounds one.
 TEST_F(StoreServices, EnteredNotesSoundOnlyWhenTheOptionAndTheirOwnEditorAllow) {
-  IScoreEditorBridge* previous = InstallEditorStoreServices();
-  EditedScore edited(score.store, h);
-  // A second score open beside it, whose editor allows sounding all the time.
+  CScoreEditor editor(score.store, h);
+  // A second score beside it, whose editor allows sounding all the time.
   TestScore otherScore;
   ASSERT_TRUE(otherScore.ok());
-  EditedScore other(otherScore.store, otherScore.header);
-  other.GetScoreEditor()->m_dwEditState = kEditStateSoundNotes;
+  CScoreEditor other(otherScore.store, otherScore.header);
+  other.m_dwEditState = kEditStateSoundNotes;
   // The option is the score's own, as its Playback menu shows it checked: the other score's
   // option stays on throughout.
   auto setOption = [](CScoreStore* store, bool on) {
@@ -132,12 +125,80 @@ TEST_F(StoreServices, EnteredNotesSoundOnlyWhenTheOptionAndTheirOwnEditorAllow) 
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "option " << c.option << ", state " << c.state);
     setOption(score.store, c.option);
-    edited.GetScoreEditor()->m_dwEditState = c.state;
+    editor.m_dwEditState = c.state;
     x += 100;
-    ASSERT_GT(InsertChord(h, {x, 20}, 4, 0, kStemUp, true, 0, kAnyVoice, false), 0);
+    ASSERT_GT(InsertChord(editor, {x, 20}, 4, 0, kStemUp, true, 0, kAnyVoice, false), 0);
     EXPECT_EQ(RecU8(At(GetNoteOffset(h, kEditRow)), kNoteSoundOffset) & 1, c.sounded);
   }
-  SetScoreEditorBridge(previous);
+  CStoreContext tool(score.store, h, &EditorStoreServices());
+  ASSERT_GT(InsertChord(tool, {x + 100, 20}, 4, 0, kStemUp, true, 0, kAnyVoice, false), 0);
+  EXPECT_EQ(RecU8(At(GetNoteOffset(h, kEditRow)), kNoteSoundOffset) & 1, 0) << "no editor's state allows it";
+}
+
+// A tool or a test works on a score with no document open: the context it makes carries the
+// editor's services, and what it inserts through that context is laid out as what a score
+// editor inserts (the chord layout sets a whole-measure rest to its glyph's box, centred in
+// the measure). A context made without them lays out nothing: the rest keeps the empty box it
+// was written with.
+TEST(ToolContext, WithNoOpenDocumentAnInsertedChordIsLaidOutAsTheScoreEditorLaysItOut) {
+  const struct {
+    const char* name;
+    Point at;
+    int value, dots, flags;
+    bool withNote;
+    bool laidOutShows;  // the layout changes what the insertion wrote
+  } cases[] = {
+      {"a quarter note", {200, YOf(130)}, 4, 0, kStemUp, true, false},
+      {"a chord of two quarters", {200, YOf(131)}, 4, 0, kStemDown, true, false},
+      {"a whole-measure rest", {600, 20}, 0x82, 10, 0, false, true},
+  };
+  enum Through { kScoreEditor, kToolWithServices, kToolWithout };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes[3];
+    Rect16 column[3];
+    for (const Through through : {kScoreEditor, kToolWithServices, kToolWithout}) {
+      TestScore score;
+      ASSERT_TRUE(score.ok());
+      ScoreHeader* h = score.header;
+      ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+      std::unique_ptr<CStoreContext> context;
+      if (through == kScoreEditor)
+        context = std::make_unique<CScoreEditor>(score.store, h);
+      else
+        context = std::make_unique<CStoreContext>(
+            score.store, h, through == kToolWithServices ? &EditorStoreServices() : kWithoutEditor);
+      const int at = InsertChord(*context, c.at, c.value, c.dots, c.flags, c.withNote, 0, kAnyVoice, false);
+      ASSERT_GT(at, 0);
+      ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+      column[through] = reinterpret_cast<SymbolRecord*>(h->m_aRow[kEditRow].m_pStaff->RecordArea() + at)->m_rcBounds;
+      bytes[through] = StaffBytes(h, kEditRow);
+    }
+    EXPECT_EQ(bytes[kToolWithServices], bytes[kScoreEditor]) << "the tool's score is laid out as the editor's";
+    if (c.laidOutShows) {
+      EXPECT_NE(bytes[kToolWithout], bytes[kScoreEditor]) << "without the services nothing is laid out";
+      EXPECT_EQ(column[kToolWithout].Width(), 0) << "the rest keeps the box it was written with";
+      EXPECT_GT(column[kToolWithServices].Width(), 0) << "the rest takes its glyph's box";
+    }
+  }
+}
+
+// The score's conversion to MIDI collects its tempo events for the curve of the editor that
+// works on the score. An editor made for a moment on the same score (recognition writes its
+// line symbols through one) must leave the score's own editor its curve when it goes.
+TEST(ToolContext, AnEditorMadeForAMomentLeavesTheScoresEditorItsTempoCurve) {
+  TestScore score;
+  ASSERT_TRUE(score.ok());
+  {
+    CScoreEditor own(score.store, score.header);
+    EXPECT_EQ(score.store->m_pEditorTempo, own.m_pTempoBuffer.get());
+    {
+      CScoreEditor moment(score.store, score.header);
+      EXPECT_EQ(score.store->m_pEditorTempo, own.m_pTempoBuffer.get());
+    }
+    EXPECT_EQ(score.store->m_pEditorTempo, own.m_pTempoBuffer.get());
+  }
+  EXPECT_EQ(score.store->m_pEditorTempo, nullptr) << "no curve is left behind when the editor goes";
 }
 
 }  // namespace

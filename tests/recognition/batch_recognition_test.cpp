@@ -32,9 +32,11 @@
 #include "recognize_tool.h"
 #include "scorecontext/score_context.h"
 #include "scorefile/vez_file.h"
+#include "store/editor_bridge_fake.h"
 #include "store/record_tags.h"
 #include "store/store.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/vez_doc_settings.h"
 #include "textocr/dictionary.h"
 
@@ -113,6 +115,26 @@ std::vector<std::string> StaffTags(ScoreHeader* header) {
   }
   LeaveToHeader(header, 3);
   return staves;
+}
+
+// Every record of every staff of the score, byte for byte, in order.
+std::string StaffRecordBytes(ScoreHeader* header) {
+  std::string bytes;
+  LeaveToHeader(header, 3);
+  for (int p = 0; GoToPart(header, 3, p); ++p) {
+    for (int g = 0; GoToPage(header, 3, g); ++g) {
+      for (int s = 0; GoToSystem(header, 3, s); ++s) {
+        for (int i = 0; GoToStaff(header, 3, i); ++i)
+          for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3))
+            bytes.append(reinterpret_cast<const char*>(r), RecU8(r, kRecordLengthOffset));
+        LeaveSystem(header, 3);
+      }
+      LeavePage(header, 3);
+    }
+    LeavePart(header, 3);
+  }
+  LeaveToHeader(header, 3);
+  return bytes;
 }
 
 class BatchTest : public ::testing::Test {
@@ -210,6 +232,34 @@ TEST_F(BatchTest, TwoPagesIntoOnePartWithTheInstrumentsOfTheStaffCount) {
     EXPECT_TRUE(ui.Messages().empty()) << c.first;
     EXPECT_EQ(store->m_bUndoEnabled, 1);
   }
+}
+
+// A page is written without being laid out as it is written (a later list of the page
+// places what it writes by what recognition measured, not by what the editor made of the
+// lists before it): the editor of the caller's context is asked for the chord layout of the
+// page's columns, keeping the stems recognition found, and for nothing else a page with
+// clefs, clef changes, key and time signatures and rests writes. An editor that changes
+// nothing leaves the score as a run without an editor writes it.
+TEST_F(BatchTest, APageIsWrittenWithoutLayoutAndItsChordsAreLaidOutByTheCallersEditor) {
+  const std::string page = std::string(VUVOZE_TEST_DATA_DIR) + "/engraved/clef_keys.tif";
+  CFilePageList plain("Engraved", {page});
+  ASSERT_EQ(RecognizeFilesIntoParts(store, plain), 1);
+  const std::string without = StaffRecordBytes(header);
+  ASSERT_NE(StaffTags(header).size(), 0u);
+
+  TearDown();
+  SetUp();
+  RecordingEditorBridge editor;
+  CStoreContext context(store, header, &editor);
+  CFilePageList pages("Engraved", {page});
+  ASSERT_EQ(RecognizeFilesIntoParts(store, pages, &context), 1);
+  EXPECT_FALSE(editor.Calls("LayoutChord ").empty());
+  for (const std::string& call : editor.calls) {
+    const bool chordLayout = call.rfind("LayoutChord ", 0) == 0 && call.find(" mode=5 ") != std::string::npos;
+    const bool textFitted = call.rfind("FitTaggedSymbol ", 0) == 0;
+    EXPECT_TRUE(chordLayout || textFitted) << call;
+  }
+  EXPECT_TRUE(StaffRecordBytes(header) == without) << "the editor's answers changed nothing, yet the score differs";
 }
 
 // A 2,400 x 3,000 page at 300 dpi on 8.5 x 11 inch paper becomes 2,550 x 3,300: the music

@@ -319,7 +319,8 @@ TEST_F(BeamBuilding, TheBeamIsErasedBetweenItsStemsOnly) {
   // An empty list erases nothing and writes nothing.
   page.m_Beams.RemoveAll();
   page.m_Beams.VisitRects(mask);
-  EXPECT_EQ(page.m_Beams.EmitAll(nullptr, 0), 0);
+  CStoreContext none(nullptr, nullptr);
+  EXPECT_EQ(page.m_Beams.EmitAll(none, 0), 0);
 }
 
 // ---- writing into the score ----------------------------------------------------------------
@@ -357,7 +358,7 @@ TEST(BeamEmission, EveryBeamOnTheScoresStavesIsWrittenAndOnlyBeamsOffThemAreSkip
   beams.AppendBeam(BeamOf({{5, 0, 0}, {5, 1, 0}}));             // no record of staff 5
   beams.AppendBeam(BeamOf({{1, 1, 1}, {1, 0, 1}, {0, 2, 0}}));  // group 4 on staff 1
   beams.AppendBeam(BeamOf({{0, 3, 0}, {1, 3, 0}}));             // one beamed stem left: goes
-  const int written = beams.EmitAll(score.header, 0);
+  const int written = beams.EmitAll(score.Context(), 0);
 
   EXPECT_EQ(written, 2);
   ASSERT_EQ(stages.calls.size(), 5u);

@@ -249,13 +249,14 @@ class EmissionTest : public ::testing::Test {
 TEST_F(EmissionTest, EachItemIsWrittenOnItsOwnStaff) {
   struct Where : CClefList {
     std::vector<std::pair<int, int>> rows;  // system, staff of row 0 when an item is written
-    int EmitItem(int i, ScoreHeader* h, int row) override {
+    int EmitItem(int i, CStoreContext& context, int row) override {
+      ScoreHeader* h = context.GetScore();
       rows.emplace_back(GetSystemIndex(h, row), GetStaffIndex(h, row));
-      return CClefList::EmitItem(i, h, row);
+      return CClefList::EmitItem(i, context, row);
     }
   } list;
   for (int n : {2, 0, 4, 1, 2}) list.Append({{n, Box(10 + n, Top(n) - 10, 30 + n, Top(n) + 50)}, kClefBass});
-  EXPECT_EQ(list.EmitAll(score.header, 0), 5);
+  EXPECT_EQ(list.EmitAll(score.Context(), 0), 5);
   EXPECT_EQ(list.rows, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {0, 2}, {1, 1}}));
   for (int n : {0, 1, 4}) EXPECT_EQ(RecordsOn(n, SK_CLEF).size(), 1u) << n;
   EXPECT_TRUE(RecordsOn(3, SK_CLEF).empty());
@@ -268,7 +269,7 @@ TEST_F(EmissionTest, ClefsKeepTheirTypeAndStartClefsStayNearTheStaffStart) {
   page.AddClefCandidate(3, Rect16(6, Top(3), 26, Top(3) + 30), kClefBass);
   page.AddClefCandidate(0, Rect16(700, Top(0) - 5, 715, Top(0) + 30), 0x80 | kClefBass);  // a clef change
   page.AddClefCandidate(5, Rect16(2100, Top(5), 2120, Top(5) + 40), kClefTreble);         // beyond the staff: refused
-  passes.EmitRecognitionResults(page, score.header, 0);
+  passes.EmitRecognitionResults(page, score.Context(), 0);
 
   const auto staff0 = BytesOn(0, SK_CLEF);
   ASSERT_EQ(staff0.size(), 2u);
@@ -299,7 +300,7 @@ TEST_F(EmissionTest, KeySignaturesCarryTheirSignAndCount) {
                       Rect16(50, Top(4), 58, Top(4) + 20)};
   page.AddKeySignatureCandidate(0, true, 2, flats);
   page.AddKeySignatureCandidate(4, false, 3, sharps);
-  passes.EmitRecognitionResults(page, score.header, 0);
+  passes.EmitRecognitionResults(page, score.Context(), 0);
 
   const auto keys0 = BytesOn(0, SK_KEY_SIG);
   ASSERT_EQ(keys0.size(), 1u);
@@ -322,7 +323,7 @@ TEST_F(EmissionTest, ATimeSignatureGroupIsWrittenOnEveryStaffOfItsSystem) {
   page.AddTimeSignatureCandidate(true, 0, Rect16(30, Top(0), 50, Top(0) + 40), 3, 4);
   page.AddTimeSignatureCandidate(false, 1, Rect16(40, Top(1), 60, Top(1) + 40), 3, 4);
   page.AddTimeSignatureCandidate(true, 3, Rect16(30, Top(3), 50, Top(3) + 40), 0, 2);
-  passes.EmitRecognitionResults(page, score.header, 0);
+  passes.EmitRecognitionResults(page, score.Context(), 0);
   EXPECT_EQ(KindsOn(1), (std::vector<int>{SK_CLEF, SK_KEY_SIG, SK_TIME_SIG}));
   for (int n = 0; n < 6; ++n) {
     const auto times = BytesOn(n, SK_TIME_SIG);
@@ -353,13 +354,13 @@ TEST_F(EmissionTest, WritingSignaturesMovesNothingWrittenBefore) {
   page.AddKeySignatureCandidate(0, false, 2, sharps);
   page.AddTimeSignatureCandidate(true, 0, Rect16(60, Top(0), 80, Top(0) + 40), 6, 8);
   page.AddTimeSignatureCandidate(true, 3, Rect16(30, Top(3), 50, Top(3) + 40), 3, 4);
-  passes.EmitRecognitionResults(page, score.header, 0);
+  passes.EmitRecognitionResults(page, score.Context(), 0);
   EXPECT_EQ(barlineLefts(), before);
   for (int n = 0; n < 6; ++n) EXPECT_EQ(KindsOn(n).back(), SK_TIME_SIG) << n;
 }
 
 TEST_F(EmissionTest, APageWithoutFindingsWritesNothing) {
-  passes.EmitRecognitionResults(page, score.header, 0);
+  passes.EmitRecognitionResults(page, score.Context(), 0);
   for (int n = 0; n < 6; ++n)
     for (int kind : {SK_CLEF, SK_KEY_SIG, SK_TIME_SIG}) EXPECT_TRUE(RecordsOn(n, kind).empty()) << n;
 }

@@ -366,7 +366,7 @@ TEST(LineLocalizer, TieMarksBetweenNotesOfOnePositionBecomeTies) {
 
     CStoreContext context(score.store, h);
     TieRecorder editor;
-    editor.context = &context;
+    context.SetEditor(&editor);
     editor.header = h;
     CLineLocalizer loc;
     loc.ResolveTies(h, kEditRow, &context);

@@ -91,6 +91,7 @@ class TieStaff {
     r.staff = 0;
     r.unit = 4;
     r.kind = &kind;
+    r.context = context;
     return r;
   }
 
@@ -101,6 +102,7 @@ class TieStaff {
   std::vector<std::vector<int>> notes;  // offsets, per chord and head
   std::vector<int> columns, stems;      // offsets, per chord
   int32_t kind = kSymbolTie;
+  CStoreContext* context = nullptr;  // the score's context the requests carry
 };
 
 // A tie's end above the note at `step` of the chord at x (its right end at the next chord).
@@ -241,7 +243,8 @@ TEST(TieOrSlur, TiesGoToTheEditorAndSlursOnlyWhereAllowed) {
   ASSERT_TRUE(staff.ok);
   CStoreContext context(staff.score.store, staff.h);
   TieEditor editor;
-  editor.context = &context;
+  context.SetEditor(&editor);
+  staff.context = &context;
   const std::string tie = std::to_string(staff.notes[0][0]) + "-" + std::to_string(staff.notes[1][0]);
 
   EXPECT_EQ(WriteTieOrSlur(staff.h, staff.Request(TieAbove(100, 200, 132), false)), kSymbolTie);
@@ -349,7 +352,8 @@ TEST(TieOrSlur, NoSlurIsWrittenForAFermataOrOverAnAreaBelowTheStaves) {
     ASSERT_TRUE(staff.ok);
     CStoreContext context(staff.score.store, staff.h);
     TieEditor editor;
-    editor.context = &context;
+    context.SetEditor(&editor);
+    staff.context = &context;
     auto record = [&](int offset) {
       return reinterpret_cast<SymbolRecord*>(GetRecordArea(staff.h, kEditRow) + offset);
     };
@@ -480,7 +484,8 @@ TEST(TieOrSlur, TheColumnsASlurMarkedAreNoLongerSelectedWhenThePageIsWritten) {
   ASSERT_TRUE(staff.ok);
   CStoreContext context(staff.score.store, staff.h);
   TieEditor editor;
-  editor.context = &context;
+  context.SetEditor(&editor);
+  staff.context = &context;
   staff.h->m_aRow[kEditRow].m_pPart->m_bFlags = 8;  // a score-part recognition fills
   CLineLocalizer loc;
   loc.stavesTable = &staff.table;

@@ -76,13 +76,13 @@ TEST_F(Articulations, RestsAndEmptyPlacesAreRefusedWithTheirOwnValues) {
   EXPECT_EQ(SetArticulation(h, {900, 20}, kArtStaccato, 0), -1);
   EXPECT_EQ(ReplaceArticulation(h, {900, 20}, kArtStaccato, 0), 0);
   EXPECT_EQ(ClearArticulation(h, {900, 20}, kArtStaccato), 0);
-  EXPECT_EQ(SetNoteProperty(h, {900, 20}, kNoteAccidental, 0x80), 0);
+  EXPECT_EQ(SetNoteProperty(s->context, {900, 20}, kNoteAccidental, 0x80), 0);
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
 }
 
 TEST_F(Articulations, ANoteIsFoundOnTheSideOfItsHead) {
   // A second: 131 above 130 on the up stem; its head goes right of the stem.
-  ASSERT_GT(AddNoteToChord(h, s->Head(200, 131), 0), 0);
+  ASSERT_GT(AddNoteToChord(s->context, s->Head(200, 131), 0), 0);
   s->LayoutColumn(stem - 24);
   ASSERT_GE(SeekRecord(h, kEditRow, stem), 0);
   const int anchor = GetRecordAnchorX(h, kEditRow, stem);
@@ -93,14 +93,14 @@ TEST_F(Articulations, ANoteIsFoundOnTheSideOfItsHead) {
   ASSERT_GT(note, stem);
   EXPECT_EQ(RecU8(s->Record(note), kNotePositionOffset), 131);
   // Accidentals set and cleared through the same notes.
-  EXPECT_EQ(SetNoteProperty(h, s->Head(200, 130), kNoteAccidental, 0x84), 1);
+  EXPECT_EQ(SetNoteProperty(s->context, s->Head(200, 130), kNoteAccidental, 0x84), 1);
   EXPECT_EQ(ClearNoteProperty(h, s->Head(200, 130), kNoteAccidental), 1);
 }
 
 TEST_F(Articulations, AnArpeggioPlaysItsNotesInTheOrderOfItsRoll) {
   // The chord at 300 (130, 134) with 136 added, an arpeggio over it, and a one-note chord on
   // the second staff joined to it.
-  ASSERT_GT(AddNoteToChord(h, s->Head(300, 136), 0), 0);
+  ASSERT_GT(AddNoteToChord(s->context, s->Head(300, 136), 0), 0);
   SeekColumnAtX(h, kEditRow, 300);
   const int column = GetRecordOffset(h, kEditRow);
   auto addArpeggio = [&](int columnAt, int firstStaff, int lastStaff) {
@@ -118,12 +118,12 @@ TEST_F(Articulations, AnArpeggioPlaysItsNotesInTheOrderOfItsRoll) {
   ArpeggioNoteList list;
   list.column = column;
   list.arpeggio = column + 24;
-  CollectArpeggioNotes(&list, h, kEditRow);
+  CollectArpeggioNotes(&list, s->context, kEditRow);
   ASSERT_EQ(list.count, 3);
   EXPECT_EQ(std::vector<int>(list.positions, list.positions + 3), (std::vector<int>{130, 134, 136}));
   EXPECT_EQ(list.playback, 9);
   SetRecU8(s->Record(column + 24), kArpeggioStyleOffset, 1);
-  CollectArpeggioNotes(&list, h, kEditRow);
+  CollectArpeggioNotes(&list, s->context, kEditRow);
   EXPECT_EQ(std::vector<int>(list.positions, list.positions + 3), (std::vector<int>{136, 134, 130})) << "rolled down";
 
   // Over both staves: the lower staff's notes come first, as the lowest.
@@ -133,21 +133,21 @@ TEST_F(Articulations, AnArpeggioPlaysItsNotesInTheOrderOfItsRoll) {
   SeekColumnAtX(h, kEditRow, 200);
   addArpeggio(GetRecordOffset(h, kEditRow), 0, 1);
   ASSERT_TRUE(s->Enter(0));
-  CollectArpeggioNotes(&list, h, kEditRow);
+  CollectArpeggioNotes(&list, s->context, kEditRow);
   ASSERT_EQ(list.count, 4);
   EXPECT_EQ(std::vector<int>(list.positions, list.positions + 4), (std::vector<int>{0, 130, 134, 136}));
   EXPECT_EQ(GetStaffIndex(h, kEditRow), 0) << "the rows are put back";
 
-  // Without an editor on the score nothing is collected.
-  s->editor.context = nullptr;
-  ArpeggioNoteList none;
-  none.column = column;
-  none.arpeggio = column + 24;
-  CollectArpeggioNotes(&none, h, kEditRow);
-  EXPECT_EQ(none.count, 0);
-  EXPECT_EQ(StoreGetStaffPart(h, kEditRow), -1);
-  s->editor.context = &s->context;
-  EXPECT_EQ(StoreGetStaffPart(h, kEditRow), 0);
+  // A caller with no editor (a tool's context) collects the same notes: nothing of it needs the
+  // editor.
+  CStoreContext tool(s->score.store, h, kWithoutEditor);
+  ArpeggioNoteList same;
+  same.column = column;
+  same.arpeggio = column + 24;
+  CollectArpeggioNotes(&same, tool, kEditRow);
+  EXPECT_EQ(std::vector<int>(same.positions, same.positions + same.count), (std::vector<int>{0, 130, 134, 136}));
+  EXPECT_EQ(StoreGetStaffPart(tool, kEditRow), 0);
+  EXPECT_EQ(StoreGetStaffPart(s->context, kEditRow), 0);
 }
 
 }  // namespace

@@ -54,14 +54,14 @@ class ChordEditing : public StoreTest {
 
 TEST_F(ChordEditing, DeletingAStemTakesItsColumnOnlyWithTheLastStem) {
   const int counter = RecI16(h->m_aRow[kEditRow].m_pStaff, 22);
-  EXPECT_EQ(DeleteChordAt(h, s->Head(200, 130), 4, 0, 0, false, 0, false, false), -1) << "it has notes";
-  EXPECT_EQ(DeleteChordAt(h, s->Head(200, 130), 4, 0, 0, true, 0, true, false), -1) << "no grace column";
-  EXPECT_EQ(DeleteChordAt(h, s->Head(200, 130), 4, 0, 0, true, 0, false, false), 0);
+  EXPECT_EQ(DeleteChordAt(s->context, s->Head(200, 130), 4, 0, 0, false, 0, false, false), -1) << "it has notes";
+  EXPECT_EQ(DeleteChordAt(s->context, s->Head(200, 130), 4, 0, 0, true, 0, true, false), -1) << "no grace column";
+  EXPECT_EQ(DeleteChordAt(s->context, s->Head(200, 130), 4, 0, 0, true, 0, false, false), 0);
   EXPECT_EQ(Column(200), -1);
   EXPECT_EQ(RecI16(h->m_aRow[kEditRow].m_pStaff, 22), counter - 1) << "the voice's counter";
   // One stem of the pair at 400: the column stays with the other.
   const int pair = Column(400);
-  EXPECT_EQ(DeleteChordAt(h, {402, s->YOf(126)}, 4, 0, 0, true, 0, false, false), pair);
+  EXPECT_EQ(DeleteChordAt(s->context, {402, s->YOf(126)}, 4, 0, 0, true, 0, false, false), pair);
   EXPECT_EQ(ColumnStemCount(s->Record(pair)), 1);
   EXPECT_EQ(Dump().find("pos=126"), std::string::npos);
 }
@@ -78,9 +78,9 @@ TEST_F(ChordEditing, ASlurOverTheDeletedChordAloneGoesWithIt) {
     SetRecU16(end, 16, uint16_t(id));
     end->m_rcBounds = Rect16(to, 0, to + 1, 10);
   }
-  ASSERT_EQ(DeleteChordAt(h, s->Head(300, 130), 4, 0, 0, true, 0, false, false), 0);
+  ASSERT_EQ(DeleteChordAt(s->context, s->Head(300, 130), 4, 0, 0, true, 0, false, false), 0);
   EXPECT_EQ(OffsetsOf(SK_SLUR).size(), 2u) << "the chord at 300 had no slur of its own";
-  ASSERT_EQ(DeleteChordAt(h, s->Head(200, 130), 4, 0, 0, true, 0, false, false), 0);
+  ASSERT_EQ(DeleteChordAt(s->context, s->Head(200, 130), 4, 0, 0, true, 0, false, false), 0);
   const std::vector<int> slurs = OffsetsOf(SK_SLUR);
   ASSERT_EQ(slurs.size(), 1u);
   EXPECT_EQ(RecU16(s->Record(slurs[0]), 16), 8) << "the slur over two chords stays";
@@ -98,7 +98,7 @@ TEST_F(ChordEditing, TiesGoWithTheirNotes) {
   ASSERT_GT(InsertAfterNote(h, target, 42, SK_TIE_END), 0);
   SetRecU16(s->Record(OffsetsOf(SK_TIE_END)[0]), 16, 33);
   SetRecU8(s->Record(target), kNoteTiesOffset, 0x08);
-  const int column = DeleteNoteAt(h, s->Head(300, 130));
+  const int column = DeleteNoteAt(s->context, s->Head(300, 130));
   EXPECT_EQ(column, Column(300));
   EXPECT_TRUE(OffsetsOf(SK_TIE).empty()) << "both ends of the tie";
   EXPECT_TRUE(OffsetsOf(SK_TIE_END).empty());
@@ -109,20 +109,20 @@ TEST_F(ChordEditing, TiesGoWithTheirNotes) {
 TEST_F(ChordEditing, NotesAreDeletedAndMoved) {
   // One note of two goes alone; the last note takes its chord.
   const int chord = Column(300);
-  EXPECT_EQ(DeleteNoteAt(h, s->Head(300, 134)), chord);
+  EXPECT_EQ(DeleteNoteAt(s->context, s->Head(300, 134)), chord);
   EXPECT_EQ(StemNoteCount(s->Record(chord + 24)), 1);
-  EXPECT_EQ(DeleteNoteAt(h, s->Head(300, 130)), 0);
+  EXPECT_EQ(DeleteNoteAt(s->context, s->Head(300, 130)), 0);
   EXPECT_EQ(Column(300), -1);
   // Moving: to its own place -1; onto another note of the stem 0; a single note in place.
   Fresh();
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  EXPECT_EQ(MoveNoteAt(h, s->Head(200, 130), s->Head(200, 130)), -1);
-  EXPECT_EQ(MoveNoteAt(h, s->Head(300, 130), s->Head(300, 134)), 0);
+  EXPECT_EQ(MoveNoteAt(s->context, s->Head(200, 130), s->Head(200, 130)), -1);
+  EXPECT_EQ(MoveNoteAt(s->context, s->Head(300, 130), s->Head(300, 134)), 0);
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
-  EXPECT_EQ(MoveNoteAt(h, s->Head(200, 130), s->Head(200, 133)), Column(200));
+  EXPECT_EQ(MoveNoteAt(s->context, s->Head(200, 130), s->Head(200, 133)), Column(200));
   EXPECT_EQ(RecU8(s->Record(OffsetsOf(SK_NOTE)[0]), kNotePositionOffset), 133);
   // In a chord the note moves to its new place among the others (highest first).
-  EXPECT_EQ(MoveNoteAt(h, s->Head(300, 130), s->Head(300, 136)), Column(300));
+  EXPECT_EQ(MoveNoteAt(s->context, s->Head(300, 130), s->Head(300, 136)), Column(300));
   EXPECT_EQ(RecU8(s->Record(OffsetsOf(SK_NOTE)[1]), kNotePositionOffset), 136);
   EXPECT_EQ(RecU8(s->Record(OffsetsOf(SK_NOTE)[2]), kNotePositionOffset), 134);
 }
@@ -143,25 +143,26 @@ TEST_F(ChordEditing, MeasureRestsChangeOnEveryStaffOrOnNone) {
   s->Enter(0);
   const ScoreDump before = DumpScore(h);
   EXPECT_EQ(ChangeMeasureRests(h, {750, 20}, 0x82, false), -1);
-  EXPECT_EQ(DeleteChordAt(h, {750, 20}, 0x81, 0, 0, false, 0, false, false), -1);
+  EXPECT_EQ(DeleteChordAt(s->context, {750, 20}, 0x81, 0, 0, false, 0, false, false), -1);
   EXPECT_EQ(DumpDifference(before, DumpScore(h)), "");
 }
 
 TEST_F(ChordEditing, AChangedStemKeepsItsDirectionAndARightClickFlipsIt) {
   const int column = Column(200);
-  EXPECT_EQ(ChangeChordAt(h, s->Head(200, 130), kMouseLeft, 5, 1, EditScore::kDown, true, 0, false), column);
+  EXPECT_EQ(ChangeChordAt(s->context, s->Head(200, 130), kMouseLeft, 5, 1, EditScore::kDown, true, 0, false), column);
   const SymbolRecord* stem = s->Record(column + 24);
   EXPECT_EQ(RecU8(stem, kStemValueOffset), 5);
   EXPECT_EQ(RecU8(stem, kStemDotsOffset), 1);
   EXPECT_EQ(RecU8(stem, kStemFlagsOffset) & 0x0C, EditScore::kUp) << "a stem keeps its direction";
-  EXPECT_EQ(ChangeChordAt(h, s->Head(200, 130), kMouseLeft, 4, 0, EditScore::kUp, false, 0, false), -1) << "it has a note";
+  EXPECT_EQ(ChangeChordAt(s->context, s->Head(200, 130), kMouseLeft, 4, 0, EditScore::kUp, false, 0, false), -1)
+      << "it has a note";
   // The buttons of the input that asks count, not those the user interface reports now.
   ui.buttons = kMouseRight;
-  EXPECT_EQ(ChangeChordAt(h, s->Head(200, 130), kMouseLeft, 6, 1, EditScore::kDown, true, 0, false), column);
+  EXPECT_EQ(ChangeChordAt(s->context, s->Head(200, 130), kMouseLeft, 6, 1, EditScore::kDown, true, 0, false), column);
   EXPECT_EQ(RecU8(stem, kStemValueOffset), 6) << "changed, not flipped";
   EXPECT_EQ(RecU8(stem, kStemFlagsOffset) & 0x0C, EditScore::kUp);
   ui.buttons = 0;
-  EXPECT_EQ(ChangeChordAt(h, s->Head(200, 130), kMouseRight, 9, 0, EditScore::kUp, true, 0, false), column);
+  EXPECT_EQ(ChangeChordAt(s->context, s->Head(200, 130), kMouseRight, 9, 0, EditScore::kUp, true, 0, false), column);
   EXPECT_EQ(RecU8(stem, kStemFlagsOffset) & 0x0C, EditScore::kDown) << "flipped";
   EXPECT_EQ(RecU8(stem, kStemValueOffset), 6) << "but not changed";
 }
@@ -182,14 +183,14 @@ TEST_F(ChordEditing, TheDeleteToolRecordsTheStepItsSymbolNeeds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int newest = store->m_nUndoNewest;
-    EXPECT_GE(DeleteSymbolAt(h, c.at), 0);
+    EXPECT_GE(DeleteSymbolAt(s->context, c.at), 0);
     EXPECT_NE(store->m_nUndoNewest, newest);
     EXPECT_EQ(store->m_aUndoKind[store->m_nUndoNewest], c.kind);
   }
   // A text record is no symbol the tool deletes: nothing happens, nothing is recorded.
   ASSERT_NE(CreateRecordAtX(h, kEditRow, 600, 20, SK_TEXT), nullptr);
   const int newest = store->m_nUndoNewest;
-  EXPECT_EQ(DeleteSymbolAt(h, {600, 20}), -1);
+  EXPECT_EQ(DeleteSymbolAt(s->context, {600, 20}), -1);
   EXPECT_EQ(store->m_nUndoNewest, newest);
 }
 
@@ -212,7 +213,7 @@ TEST_F(ChordEditing, AFailedDeletionReportsFailureAndLeavesNoEmptyUndoStep) {
   for (const Point at : {s->Rest(), onGrace}) {
     const ScoreDump before = DumpScore(h);
     const int newest = store->m_nUndoNewest, files = store->m_aSnapshot.m_Ring.m_nNewest;
-    EXPECT_EQ(DeleteSymbolAt(h, at), -1) << at.x;
+    EXPECT_EQ(DeleteSymbolAt(s->context, at), -1) << at.x;
     EXPECT_EQ(store->m_nUndoNewest, newest) << "no empty undo step";
     EXPECT_EQ(store->m_aSnapshot.m_Ring.m_nNewest, files) << "no staff copies kept";
     EXPECT_EQ(DumpDifference(before, DumpScore(h)), "");
@@ -231,13 +232,15 @@ TEST_F(ChordEditing, UndoAndRedoOfEveryEditGiveBackTheScoreExactly) {
   };
   const Case cases[] = {
       {"delete a chord", kScopeStaff,
-       [](EditScore& e) { return DeleteChordAt(e.h, e.Head(200, 130), 4, 0, 0, true, 0, false, false); }},
+       [](EditScore& e) { return DeleteChordAt(e.context, e.Head(200, 130), 4, 0, 0, true, 0, false, false); }},
       {"delete one stem of two", kScopeStaff,
        [](EditScore& e) {
-         return DeleteChordAt(e.h, {402, e.YOf(126)}, 4, 0, 0, true, 0, false, false);
+         return DeleteChordAt(e.context, {402, e.YOf(126)}, 4, 0, 0, true, 0, false, false);
        }},
       {"change a chord", kScopeStaff,
-       [](EditScore& e) { return ChangeChordAt(e.h, e.Head(300, 130), kMouseLeft, 5, 1, EditScore::kUp, true, 0, false); }},
+       [](EditScore& e) {
+         return ChangeChordAt(e.context, e.Head(300, 130), kMouseLeft, 5, 1, EditScore::kUp, true, 0, false);
+       }},
       {"change the measure rests", kScopeSystem,
        [](EditScore& e) {
          return ChangeMeasureRests(e.h, {750, 20}, 0x82, false);
@@ -246,19 +249,21 @@ TEST_F(ChordEditing, UndoAndRedoOfEveryEditGiveBackTheScoreExactly) {
        [](EditScore& e) {
          return ChangeMeasureRests(e.h, {750, 20}, 0x81, true);
        }},
-      {"delete a note", kScopeStaff, [](EditScore& e) { return DeleteNoteAt(e.h, e.Head(300, 134)); }},
-      {"move a note", kScopeStaff, [](EditScore& e) { return MoveNoteAt(e.h, e.Head(300, 130), e.Head(300, 136)); }},
-      {"tie a note", kScopeStaff, [](EditScore& e) { return InsertAfterNoteAt(e.h, e.Head(200, 130), 42, SK_TIE); }},
-      {"the delete tool on a chord", 0, [](EditScore& e) { return DeleteSymbolAt(e.h, e.Head(200, 130)); }},
+      {"delete a note", kScopeStaff, [](EditScore& e) { return DeleteNoteAt(e.context, e.Head(300, 134)); }},
+      {"move a note", kScopeStaff,
+       [](EditScore& e) { return MoveNoteAt(e.context, e.Head(300, 130), e.Head(300, 136)); }},
+      {"tie a note", kScopeStaff,
+       [](EditScore& e) { return InsertAfterNoteAt(e.context, e.Head(200, 130), 42, SK_TIE); }},
+      {"the delete tool on a chord", 0, [](EditScore& e) { return DeleteSymbolAt(e.context, e.Head(200, 130)); }},
       {"the delete tool on a dynamic", 0,
        [](EditScore& e) {
-         return DeleteSymbolAt(e.h, {352, 20});
+         return DeleteSymbolAt(e.context, {352, 20});
        }},
       {"the delete tool on a barline", 0,
        [](EditScore& e) {
-         return DeleteSymbolAt(e.h, {500, 20});
+         return DeleteSymbolAt(e.context, {500, 20});
        }},
-      {"the delete tool on a measure rest", 0, [](EditScore& e) { return DeleteSymbolAt(e.h, e.Rest()); }},
+      {"the delete tool on a measure rest", 0, [](EditScore& e) { return DeleteSymbolAt(e.context, e.Rest()); }},
       {"set an articulation", kScopeStaff,
        [](EditScore& e) { return SetArticulation(e.h, e.Head(200, 130), kArtStaccato, 0); }},
       {"replace the articulations", kScopeStaff,
@@ -266,7 +271,7 @@ TEST_F(ChordEditing, UndoAndRedoOfEveryEditGiveBackTheScoreExactly) {
       {"clear an articulation", kScopeStaff,
        [](EditScore& e) { return ClearArticulation(e.h, e.Head(200, 130), kArtStaccato); }},
       {"set an accidental", kScopeStaff,
-       [](EditScore& e) { return SetNoteProperty(e.h, e.Head(200, 130), kNoteAccidental, 0x80); }},
+       [](EditScore& e) { return SetNoteProperty(e.context, e.Head(200, 130), kNoteAccidental, 0x80); }},
       {"clear an accidental", kScopeStaff,
        [](EditScore& e) { return ClearNoteProperty(e.h, e.Head(200, 130), kNoteAccidental); }},
   };

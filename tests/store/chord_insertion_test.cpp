@@ -42,7 +42,8 @@ class ChordInsertion : public StoreTest {
   }
   // A note of value 4 on staff 0 (or 1) at x and position p.
   int Note(int x, int position, int flags = kUp, int staff = 0, int voice = kAnyVoice) {
-    return InsertChord(h, {x, staff * kSecondStaffTop + YOf(position)}, 4, 0, flags, true, 0, voice, false);
+    return InsertChord(score.Context(), {x, staff * kSecondStaffTop + YOf(position)}, 4, 0, flags, true, 0, voice,
+                       false);
   }
 
   TestScore score{ScoreShape{1, 1, 1, 2, kStaffHeight}};
@@ -56,13 +57,13 @@ TEST_F(ChordInsertion, PassageEnteredNoteByNoteYieldsTheReviewedRecordStream) {
   ASSERT_GT(Note(120, 130), 0);
   ASSERT_GT(InsertGraceNote(h, {100, YOf(131)}, 5, 0, kUp, true, 0), 0);
   ASSERT_GT(Note(200, 130), 0);
-  ASSERT_GT(AddNoteToChord(h, {200, YOf(131)}, 0), 0);
-  ASSERT_GT(InsertChord(h, {300, 20}, 4, 0, 0, false, 0, kAnyVoice, false), 0);
+  ASSERT_GT(AddNoteToChord(score.Context(), {200, YOf(131)}, 0), 0);
+  ASSERT_GT(InsertChord(score.Context(), {300, 20}, 4, 0, 0, false, 0, kAnyVoice, false), 0);
   const struct { int x, position, code; } eighths[] = {{450, 132, 0x01}, {520, 133, 0x10}, {590, 134, 0x10}};
   for (const auto& e : eighths)
-    ASSERT_GT(InsertChord(h, {e.x, YOf(e.position)}, 5, 0, kBeamedUp, true, e.code, kAnyVoice, true), 0);
+    ASSERT_GT(InsertChord(score.Context(), {e.x, YOf(e.position)}, 5, 0, kBeamedUp, true, e.code, kAnyVoice, true), 0);
   ASSERT_GT(Note(700, 129, kDown), 0);
-  ASSERT_GT(AddNoteToChord(h, {700, YOf(130)}, 0), 0);
+  ASSERT_GT(AddNoteToChord(score.Context(), {700, YOf(130)}, 0), 0);
   for (int x : {850, 950, 1050}) ASSERT_GT(Note(x, 130), 0);
   ASSERT_GT(GroupStemsInRect(h, {840, 0, 1060, 40}, 3, 2), 0);
   OnStaff(1);
@@ -70,7 +71,7 @@ TEST_F(ChordInsertion, PassageEnteredNoteByNoteYieldsTheReviewedRecordStream) {
   ASSERT_GT(Note(450, 134, kUp, 1), 0);
   ASSERT_GT(Note(450, 129, kDown, 1), 0);
   OnStaff(0);
-  ASSERT_GT(InsertChord(h, {1500, 20}, 0x82, 10, 0, false, 0, kAnyVoice, false), 0);
+  ASSERT_GT(InsertChord(score.Context(), {1500, 20}, 0x82, 10, 0, false, 0, kAnyVoice, false), 0);
 
   EXPECT_EQ(Dump(0),
             "sbeg\n"
@@ -186,7 +187,7 @@ TEST_F(ChordInsertion, RefusalsWriteNothing) {
   ASSERT_GT(Note(200, 130), 0);
   ASSERT_TRUE(CreateRecordAtX(h, kEditRow, 600, 18, SK_REPEAT_MARK));
   SetRecU8(GetCurrentRecord(h, kEditRow), 16, 10);  // "repeat last measure"
-  ASSERT_GT(InsertChord(h, {1500, 20}, 0x82, 10, 0, false, 0, kAnyVoice, false), 0);
+  ASSERT_GT(InsertChord(score.Context(), {1500, 20}, 0x82, 10, 0, false, 0, kAnyVoice, false), 0);
   OnStaff(0);
   const struct {
     const char* name;
@@ -202,7 +203,7 @@ TEST_F(ChordInsertion, RefusalsWriteNothing) {
   };
   for (const auto& c : cases) {
     const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-    EXPECT_EQ(InsertChord(h, c.point, 4, 0, c.flags, true, 0, kAnyVoice, false), -1) << c.name;
+    EXPECT_EQ(InsertChord(score.Context(), c.point, 4, 0, c.flags, true, 0, kAnyVoice, false), -1) << c.name;
     OnStaff(0);
     EXPECT_EQ(StaffBytes(h, kEditRow), before) << c.name;
   }
@@ -231,6 +232,7 @@ TEST_F(ChordInsertion, AChordThatFindsNoRoomLeavesNoEmptyColumnBehind) {
 // nothing asked of the editor (a note entered by InsertChord has the lyrics laid out).
 TEST_F(ChordInsertion, AChordBuiltWholeIsWrittenInOneInsertionWithoutLayout) {
   RecordingEditorBridge editor;
+  score.Context().SetEditor(&editor);
   WholeChord chord;
   chord.page = {200, YOf(128)};
   chord.value = 4;
@@ -284,6 +286,7 @@ TEST_F(ChordInsertion, AChordBuiltWholeIsWrittenInOneInsertionWithoutLayout) {
 
   ASSERT_GT(Note(600, 130), 0);
   EXPECT_EQ(editor.Calls("LayoutLyrics"), std::vector<std::string>{"LayoutLyrics row=0"});
+  score.Context().SetEditor(kWithoutEditor);
 }
 
 TEST_F(ChordInsertion, AChordBuiltWholeKeepsItsBeamAndEightNotesAndIsRefusedWhereAChordIs) {
@@ -368,7 +371,8 @@ TEST_F(ChordInsertion, HeadsOfSecondsAlternateFromTheStemBase) {
   for (const auto& c : cases) {
     x += 50;
     ASSERT_GT(Note(x, c.positions[0], c.flags), 0);
-    for (size_t i = 1; i < c.positions.size(); ++i) ASSERT_GT(AddNoteToChord(h, {x, YOf(c.positions[i])}, 0), 0);
+    for (size_t i = 1; i < c.positions.size(); ++i)
+      ASSERT_GT(AddNoteToChord(score.Context(), {x, YOf(c.positions[i])}, 0), 0);
     std::string heads;
     CStoreContext context(score.store, h);
     CStemCursor stem(&context, kEditRow, GetStemOffset(h, kEditRow));
@@ -390,8 +394,8 @@ TEST_F(ChordInsertion, DotsOfSecondsMove) {
   int x = 100;
   for (const auto& c : cases) {
     x += 100;
-    ASSERT_GT(InsertChord(h, {x, YOf(c.lower)}, 4, 1, kUp, true, 0, kAnyVoice, false), 0);
-    ASSERT_GT(AddNoteToChord(h, {x, YOf(c.upper)}, 0), 0);
+    ASSERT_GT(InsertChord(score.Context(), {x, YOf(c.lower)}, 4, 1, kUp, true, 0, kAnyVoice, false), 0);
+    ASSERT_GT(AddNoteToChord(score.Context(), {x, YOf(c.upper)}, 0), 0);
     CStoreContext context(score.store, h);
     CStemCursor stem(&context, kEditRow, GetStemOffset(h, kEditRow));
     SymbolRecord* upper = stem.StepNote(0);
@@ -404,15 +408,16 @@ TEST_F(ChordInsertion, DotsOfSecondsMove) {
 
 TEST_F(ChordInsertion, NotesAddedToAStem) {
   ASSERT_GT(Note(200, 128), 0);
-  for (int position = 129; position < 136; ++position) ASSERT_GT(AddNoteToChord(h, {200, YOf(position)}, 0), 0);
+  for (int position = 129; position < 136; ++position)
+    ASSERT_GT(AddNoteToChord(score.Context(), {200, YOf(position)}, 0), 0);
   const std::vector<uint8_t> full = StaffBytes(h, kEditRow);
-  EXPECT_EQ(AddNoteToChord(h, {200, YOf(136)}, 0), -1) << "a ninth note";
+  EXPECT_EQ(AddNoteToChord(score.Context(), {200, YOf(136)}, 0), -1) << "a ninth note";
   EXPECT_EQ(StaffBytes(h, kEditRow), full);
   ASSERT_GT(Note(300, 130), 0);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  EXPECT_EQ(AddNoteToChord(h, {300, YOf(130)}, 0), -1) << "a note already at that position";
-  EXPECT_EQ(AddNoteToChord(h, {300, YOf(132)}, 5), -1) << "a stem of another value";
-  EXPECT_EQ(AddNoteToChord(h, {340, YOf(132)}, 0), -1) << "no stem there";
+  EXPECT_EQ(AddNoteToChord(score.Context(), {300, YOf(130)}, 0), -1) << "a note already at that position";
+  EXPECT_EQ(AddNoteToChord(score.Context(), {300, YOf(132)}, 5), -1) << "a stem of another value";
+  EXPECT_EQ(AddNoteToChord(score.Context(), {340, YOf(132)}, 0), -1) << "no stem there";
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
 }
 
@@ -440,11 +445,11 @@ TEST_F(ChordInsertion, WholeMeasureRestNeedsAnEmptyMeasureOnEveryStaff) {
   ASSERT_GT(Note(1300, 130, kUp, 1), 0);
   OnStaff(0);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  EXPECT_EQ(InsertChord(h, {1500, 20}, 0x82, 10, 0, false, 0, kAnyVoice, false), -1);
+  EXPECT_EQ(InsertChord(score.Context(), {1500, 20}, 0x82, 10, 0, false, 0, kAnyVoice, false), -1);
   OnStaff(0);
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
   // The measure before holds nothing on either staff.
-  EXPECT_GT(InsertChord(h, {1000, 20}, 0x82, 10, 0, false, 0, kAnyVoice, false), 0);
+  EXPECT_GT(InsertChord(score.Context(), {1000, 20}, 0x82, 10, 0, false, 0, kAnyVoice, false), 0);
   EXPECT_EQ(GetStaffIndex(h, kEditRow), 0) << "row 0 is left on the first staff";
   EXPECT_EQ(CheckRestAtX(h, {1000, 20}), -1);
   EXPECT_EQ(CheckRestAtX(h, {600, 20}), 1);

@@ -8,8 +8,8 @@
 // the first system on both staves; on its second staff a quarter at 200. Every chord is laid
 // out by the store's stem layout, so that points find its heads; the barlines are tidied and
 // the measures numbered, so that a restore of a system changes nothing in them. Row 0 stands
-// on the first staff of the first system. An editor bridge answers with a context of the
-// score, as the score document's editor would.
+// on the first staff of the first system. The score's context carries a stand-in for the
+// editor's services, as the score document's editor's context carries the editor's own.
 
 #include <memory>
 
@@ -24,7 +24,7 @@ class EditScore {
   static constexpr int kUp = 0x08, kDown = 0x04;
 
   EditScore() : score({.systems = 2, .staves = 2}), h(score.header), context(score.store, score.header) {
-    editor.context = &context;
+    context.SetEditor(&editor);
     ok = Build();
   }
 
@@ -61,7 +61,7 @@ class EditScore {
   }
   // A chord entered at x; its column (laid out).
   int Chord(int x, int position, int flags, int staff = 0, int voice = kAnyVoice) {
-    const int column = InsertChord(h, {x, YOf(position, staff)}, 4, 0, flags, true, 0, voice, false);
+    const int column = InsertChord(context, {x, YOf(position, staff)}, 4, 0, flags, true, 0, voice, false);
     if (column > 0) LayoutColumn(column);
     return column;
   }
@@ -93,13 +93,13 @@ class EditScore {
     SetRecU8(Record(first + 24), 21, 0x80);       // a staccato above
     SetRecU8(Record(first + 24 + 36), 12, 0x20);  // a flat
     const int two = Chord(300, 130, kUp);
-    if (two <= 0 || AddNoteToChord(h, {300, YOf(134)}, 0) <= 0) return false;
+    if (two <= 0 || AddNoteToChord(context, {300, YOf(134)}, 0) <= 0) return false;
     LayoutColumn(two);
     if (!CreateRecordAtX(h, kEditRow, 350, 18, SK_DYNAMIC)) return false;
     if (Chord(400, 134, kUp, 0, 0) <= 0) return false;
     const int pair = Chord(400, 126, kDown, 0, 1);
     if (pair <= 0) return false;
-    if (InsertChord(h, {700, YOf(130)}, 0x81, 0, 0, false, 0, kAnyVoice, false) < 0) return false;
+    if (InsertChord(context, {700, YOf(130)}, 0x81, 0, 0, false, 0, kAnyVoice, false) < 0) return false;
     for (int t = 0; t < 2; ++t) {
       if (!Enter(t)) return false;
       const SymbolRecord* rest = SeekColumnAtX(h, kEditRow, 750);

@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in for the score editor's services to the store: it records what the store asks
-// and answers as a test tells it.
+// through a context that carries it and answers as a test tells it.
 
 #include <algorithm>
 #include <string>
@@ -12,20 +12,7 @@ namespace vuvoze::test {
 
 class RecordingEditorBridge : public IScoreEditorBridge {
  public:
-  RecordingEditorBridge() : m_previous(SetScoreEditorBridge(this)) { Live().push_back(this); }
-  // Fakes may end in any order (a test replaces one score while another lives): the one that
-  // ends hands its place in the chain on, so the bridge installed is never one that has ended.
-  ~RecordingEditorBridge() override {
-    std::erase(Live(), this);
-    if (&ScoreEditorBridge() == this) {
-      SetScoreEditorBridge(m_previous);
-      return;
-    }
-    for (RecordingEditorBridge* later : Live())
-      if (later->m_previous == this) later->m_previous = m_previous;
-  }
-
-  CStoreContext* FindContext(ScoreHeader*) override { return context; }
+  // Handed to a score's context (CStoreContext::SetEditor), it answers for the editor there.
   int LayoutChord(CStoreContext&, int column, int mode, int row, int) override {
     calls.push_back("LayoutChord " + std::to_string(column) + " mode=" + std::to_string(mode) +
                     " row=" + std::to_string(row));
@@ -41,8 +28,8 @@ class RecordingEditorBridge : public IScoreEditorBridge {
                     std::to_string(offset));
     return offset;
   }
-  bool CanSoundInsertedNote(ScoreHeader*) override { return sound; }
-  void LayoutLyrics(ScoreHeader*, int row) override { calls.push_back("LayoutLyrics row=" + std::to_string(row)); }
+  bool CanSoundInsertedNote(CStoreContext&) override { return sound; }
+  void LayoutLyrics(CStoreContext&, int row) override { calls.push_back("LayoutLyrics row=" + std::to_string(row)); }
   int LayoutClef(CStoreContext&, int offset, int x, int row) override { return Log("LayoutClef", offset, x, row); }
   int LayoutKeySignature(CStoreContext&, int offset, int x, int row) override {
     return Log("LayoutKeySignature", offset, x, row);
@@ -69,7 +56,6 @@ class RecordingEditorBridge : public IScoreEditorBridge {
   }
 
   std::vector<std::string> calls;
-  CStoreContext* context = nullptr;
   bool sound = false;
 
  private:
@@ -78,11 +64,6 @@ class RecordingEditorBridge : public IScoreEditorBridge {
                     " row=" + std::to_string(row));
     return offset;
   }
-  static std::vector<RecordingEditorBridge*>& Live() {
-    static std::vector<RecordingEditorBridge*> live;
-    return live;
-  }
-  IScoreEditorBridge* m_previous;
 };
 
 }  // namespace vuvoze::test

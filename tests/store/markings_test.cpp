@@ -39,12 +39,13 @@ TEST_F(Markings, ASlurSpansTheSelectedChordsAndTakesTheirVoice) {
   const int first = Chord(200, 2, true);
   Chord(400, 2);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  EXPECT_EQ(InsertMarking(h, Over(150, 700), SK_SLUR, 0, false, false, false), -1) << "one selected chord";
+  EXPECT_EQ(InsertMarking(score->Context(), Over(150, 700), SK_SLUR, 0, false, false, false), -1)
+      << "one selected chord";
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
 
   Chord(600, 2, true);
   Chord(650, 2, true);
-  const int slur = InsertMarking(h, Over(150, 620), SK_SLUR, 0, true, false, false);
+  const int slur = InsertMarking(score->Context(), Over(150, 620), SK_SLUR, 0, true, false, false);
   ASSERT_GT(slur, 0);
   const SymbolRecord* begin = Record(Begin(slur));
   const SymbolRecord* end = Record(End(slur));
@@ -59,18 +60,18 @@ TEST_F(Markings, ASlurSpansTheSelectedChordsAndTakesTheirVoice) {
   EXPECT_EQ(midi.Calls("ForSymbol").size(), 1u);
   // Mixed voices give none; a second slur over the same chords is accepted.
   SetRecU8(Record(OffsetsOf(SK_STEM)[2]), kStemVoiceOffset, 1);
-  const int second = InsertMarking(h, Over(150, 620), SK_SLUR, 0, false, false, false);
+  const int second = InsertMarking(score->Context(), Over(150, 620), SK_SLUR, 0, false, false, false);
   ASSERT_GT(second, 0);
   EXPECT_EQ(RecI16(Record(Begin(second)), kMarkingVoiceOffset), -1);
 }
 
 TEST_F(Markings, ASecondTrillAtTheSamePlaceIsRefused) {
   const Rect16 at = Over(300, 500);
-  const int trill = InsertMarking(h, at, SK_TRILL, 1, false, false, false);
+  const int trill = InsertMarking(score->Context(), at, SK_TRILL, 1, false, false, false);
   ASSERT_GT(trill, 0);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  EXPECT_EQ(InsertMarking(h, at, SK_TRILL, 1, false, false, false), -1);
-  EXPECT_EQ(InsertMarking(h, at, 18, 1, false, false, false), -1) << "not a marking";
+  EXPECT_EQ(InsertMarking(score->Context(), at, SK_TRILL, 1, false, false, false), -1);
+  EXPECT_EQ(InsertMarking(score->Context(), at, 18, 1, false, false, false), -1) << "not a marking";
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
   EXPECT_EQ(FindMarkingAt(h, Over(450, 460), SK_TRILL), trill);
   ASSERT_GE(SeekRecord(h, kEditRow, End(trill)), 0);
@@ -79,14 +80,14 @@ TEST_F(Markings, ASecondTrillAtTheSamePlaceIsRefused) {
 
 TEST_F(Markings, AMarkingNeverReachesPastTheFinalBarline) {
   StaffBuilder(h, kEditRow).Barline(1900);
-  const int trill = InsertMarking(h, Over(1000, 1950), SK_TRILL, 1, false, false, false);
+  const int trill = InsertMarking(score->Context(), Over(1000, 1950), SK_TRILL, 1, false, false, false);
   ASSERT_GT(trill, 0);
   EXPECT_EQ(Tags(), "sbeg tril tri- barl send");
   EXPECT_EQ(Record(End(trill))->m_rcBounds.right, 1899);
 }
 
 TEST_F(Markings, DeletingAMarkingTakesBothRecordsAndLeavesWhatLiesBetween) {
-  const int trill = InsertMarking(h, Over(100, 600), SK_TRILL, 1, false, false, false);
+  const int trill = InsertMarking(score->Context(), Over(100, 600), SK_TRILL, 1, false, false, false);
   ASSERT_GT(trill, 0);
   InsertDynamic(h, At(300), 8);
   EXPECT_EQ(Tags(), "sbeg tril dyns tri- send");
@@ -95,11 +96,11 @@ TEST_F(Markings, DeletingAMarkingTakesBothRecordsAndLeavesWhatLiesBetween) {
   EXPECT_EQ(Tags(), "sbeg dyns send");
   EXPECT_EQ(midi.Calls("ForSymbol").size(), 1u);
   EXPECT_EQ(DeleteMarking(h, Over(120, 130), SK_TRILL, 1), -1);
-  EXPECT_EQ(ReplaceMarking(h, Over(120, 130), SK_TRILL, 1, false), -1) << "nothing to replace";
+  EXPECT_EQ(ReplaceMarking(score->Context(), Over(120, 130), SK_TRILL, 1, false), -1) << "nothing to replace";
 }
 
 TEST_F(Markings, ALineMarkingsContinuationPointsBackToItsBegin) {
-  const int line = InsertMarking(h, Over(200, 700), SK_RITARDANDO, 0, false, false, false);
+  const int line = InsertMarking(score->Context(), Over(200, 700), SK_RITARDANDO, 0, false, false, false);
   ASSERT_GT(line, 0);
   const SymbolRecord* begin = Record(Begin(line));
   const SymbolRecord* end = Record(End(line));
@@ -114,7 +115,7 @@ TEST_F(Markings, AnEndingRunsFromBarlineToBarline) {
   StaffBuilder b(h, kEditRow);
   b.Barline(300);
   b.Barline(800);
-  const int ending = InsertMarking(h, Over(350, 700), SK_REPT, 1, false, false, false);
+  const int ending = InsertMarking(score->Context(), Over(350, 700), SK_REPT, 1, false, false, false);
   ASSERT_GT(ending, 0);
   EXPECT_EQ(Record(Begin(ending))->m_rcBounds.left, 300);
   EXPECT_EQ(Record(Begin(ending))->m_rcBounds.right, 800);

@@ -132,7 +132,7 @@ TEST_F(SelectionDelete, EachSelectionLeavesWhatTheWalkKeeps) {
     c.select(*this);
     const int used = Staff()->m_nUsed;
     bool rest = false;
-    const int removed = DeleteSelectedRecords(h, kDeleteSelected, nullptr, &rest);
+    const int removed = DeleteSelectedRecords(s->context, kDeleteSelected, nullptr, &rest);
     EXPECT_EQ(removed, used - Staff()->m_nUsed);
     EXPECT_GT(removed, 0);
     EXPECT_FALSE(rest);
@@ -145,7 +145,7 @@ TEST_F(SelectionDelete, TheVoiceModeRemovesTheStemsOfTheChosenVoicesAndCountsThe
   const int voice1 = Voice(1);
   ASSERT_GT(voice1, 0);
   const int voices[4] = {0, 1, 0, 0};
-  EXPECT_GT(DeleteSelectedRecords(h, kDeleteVoices, voices, nullptr), 0);
+  EXPECT_GT(DeleteSelectedRecords(s->context, kDeleteVoices, voices, nullptr), 0);
   EXPECT_EQ(Voice(1), 0);
   const int column = Column(400);
   ASSERT_GE(column, 0) << "the voice-0 stem of the pair stays";
@@ -163,7 +163,7 @@ TEST_F(SelectionDelete, DeletingAChordTiedFromThePreviousOneClearsThatNotesTie) 
   SetRecU16(s->Record(OffsetsOf(SK_TIE_END)[0]), 16, 41);
   SetRecU8(s->Record(target), kNoteTiesOffset, 0x08);
   SelectChord(300);
-  EXPECT_GT(DeleteSelectedRecords(h, kDeleteSelected, nullptr, nullptr), 0);
+  EXPECT_GT(DeleteSelectedRecords(s->context, kDeleteSelected, nullptr, nullptr), 0);
   EXPECT_EQ(Column(300), -1);
   EXPECT_TRUE(OffsetsOf(SK_TIE).empty());
   EXPECT_TRUE(OffsetsOf(SK_TIE_END).empty());
@@ -174,7 +174,7 @@ TEST_F(SelectionDelete, TheAreaOfAPasteIsClearedOnTheStavesItCovers) {
   // 280..420 on the first staff: the chords at 300 and 400 and the dynamic; barlines stay.
   const int left = Staff()->m_rcStaff.left;
   bool rest = false;
-  EXPECT_TRUE(DeleteInArea(h, 2, left + 280, 140, &rest));
+  EXPECT_TRUE(DeleteInArea(s->context, 2, left + 280, 140, &rest));
   EXPECT_EQ(Column(300), -1);
   EXPECT_EQ(Column(400), -1);
   EXPECT_GE(Column(200), 0);
@@ -183,7 +183,7 @@ TEST_F(SelectionDelete, TheAreaOfAPasteIsClearedOnTheStavesItCovers) {
   for (int at = 0; at <= Staff()->m_nLastRecord; at += s->Record(at)->m_nLength)
     EXPECT_FALSE(s->Record(at)->m_bFlags & kRecordSelected) << "nothing stays marked";
   EXPECT_EQ(GetStaffIndex(h, kEditRow), 0) << "row 0 back on its staff";
-  EXPECT_FALSE(DeleteInArea(h, 1, left + 900, 20, &rest)) << "nothing there";
+  EXPECT_FALSE(DeleteInArea(s->context, 1, left + 900, 20, &rest)) << "nothing there";
 }
 
 }  // namespace

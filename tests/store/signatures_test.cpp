@@ -59,7 +59,7 @@ TEST_F(Signatures, AKeyChangeCancelsWhatItNoLongerShows) {
     Chord(200);
     Builder().Barline(400);
     Chord(500);
-    const int at = InsertKeySignature(h, At(410), c.newSign, c.newCount);
+    const int at = InsertKeySignature(score->Context(), At(410), c.newSign, c.newCount);
     ASSERT_GT(at, 0);
     const SymbolRecord* key = Record(at);
     ASSERT_EQ(GetKindOfTag(key), SK_KEY_SIG);
@@ -77,11 +77,12 @@ TEST_F(Signatures, AKeySignatureThatChangesNothingIsRefusedBeforeItIsWritten) {
   Builder().Barline(400);
   Chord(500);
   Builder().Barline(700);
-  NormalizeStaffSignatures(h, kEditRow);
+  NormalizeStaffSignatures(score->Context(), kEditRow);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  EXPECT_EQ(InsertKeySignature(h, At(410), kKeySignSharps, 2), -1) << "the key in force already";
-  EXPECT_EQ(InsertKeySignatureRecord(h, 410, kKeySignSharps, 2), -1) << "one that the normalisation would remove";
-  EXPECT_EQ(InsertKeySignature(h, At(300), kKeySignSharps, 3), -1) << "between two chords of a measure";
+  EXPECT_EQ(InsertKeySignature(score->Context(), At(410), kKeySignSharps, 2), -1) << "the key in force already";
+  EXPECT_EQ(InsertKeySignatureRecord(score->Context(), 410, kKeySignSharps, 2), -1)
+      << "one that the normalisation would remove";
+  EXPECT_EQ(InsertKeySignature(score->Context(), At(300), kKeySignSharps, 3), -1) << "between two chords of a measure";
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
 
   // From no key to no key.
@@ -89,7 +90,7 @@ TEST_F(Signatures, AKeySignatureThatChangesNothingIsRefusedBeforeItIsWritten) {
   Clef(60);
   Builder().Barline(400);
   const std::vector<uint8_t> empty = StaffBytes(h, kEditRow);
-  EXPECT_EQ(InsertKeySignature(h, At(410), 0, 0), -1);
+  EXPECT_EQ(InsertKeySignature(score->Context(), At(410), 0, 0), -1);
   EXPECT_EQ(StaffBytes(h, kEditRow), empty);
 }
 
@@ -103,7 +104,7 @@ TEST_F(Signatures, KeySignaturesGoOnEveryStaffRightAfterTheBarline) {
     Chord(500, kWalkRow);
   }
   Enter(1);
-  const int at = InsertKeySignature(h, At(410), kKeySignFlats, 3);
+  const int at = InsertKeySignature(score->Context(), At(410), kKeySignFlats, 3);
   ASSERT_GT(at, 0);
   EXPECT_EQ(GetStaffIndex(h, kEditRow), 1) << "row 0 is left on its staff";
   for (int t = 0; t < 3; ++t) {
@@ -117,17 +118,17 @@ TEST_F(Signatures, APercussionClefStandsOnlyAtTheStartOfAStaff) {
   const int key = Key(100, kKeySignSharps, 1);  // its fields are not normalised yet
   Chord(200);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  EXPECT_EQ(InsertClef(h, At(300), kClefPercussion), -1) << "after the first note";
+  EXPECT_EQ(InsertClef(score->Context(), At(300), kClefPercussion), -1) << "after the first note";
   EXPECT_EQ(StaffBytes(h, kEditRow), before) << "refused before the normalisation touches the staff";
   EXPECT_EQ(RecU8(Record(key), kKeyClefOffset), 0);
 
   Start({.staves = 1});
   Chord(200);
-  const int at = InsertClef(h, At(30), kClefPercussion);
+  const int at = InsertClef(score->Context(), At(30), kClefPercussion);
   ASSERT_GT(at, 0);
   EXPECT_EQ(RecU8(Record(at), kClefTypeOffset), kClefPercussion) << "the leading clef keeps its type";
   // Any other clef after the note is a clef change.
-  const int change = InsertClef(h, At(300), kClefBass);
+  const int change = InsertClef(score->Context(), At(300), kClefBass);
   ASSERT_GT(change, 0);
   EXPECT_EQ(RecU8(Record(change), kClefTypeOffset), kClefBass | kClefNotLeading);
   EXPECT_EQ(midi.Calls("ForSymbol").size(), 2u) << "the sequence follows each clef";
@@ -148,7 +149,7 @@ TEST_F(Signatures, ATimeSignatureOfTheFirstMeasureSetsTheTempoNote) {
       Clef(60, kClefTreble, kWalkRow);
     }
     Enter(0, c.system);
-    const int at = InsertTimeSignature(h, At(100), 6, c.denominator, 0);
+    const int at = InsertTimeSignature(score->Context(), At(100), 6, c.denominator, 0);
     ASSERT_GT(at, 0);
     EXPECT_EQ(h->m_nTempoNote, c.tempoNote);
     for (int t = 0; t < 2; ++t) {
@@ -168,19 +169,19 @@ TEST_F(Signatures, TimeSignaturesAreRefusedWithoutAPreambleAndReplacedOrNotAtAll
   Builder().Barline(500);
   Chord(600);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  EXPECT_EQ(InsertTimeSignature(h, At(250), 3, 4, 0), -1) << "between chords";
+  EXPECT_EQ(InsertTimeSignature(score->Context(), At(250), 3, 4, 0), -1) << "between chords";
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
-  const int at = InsertTimeSignature(h, At(510), 3, 4, 0);
+  const int at = InsertTimeSignature(score->Context(), At(510), 3, 4, 0);
   ASSERT_GT(at, 0);
   EXPECT_EQ(Tags(), "sbeg clef vrte stem not~ vrte stem not~ barl tmsg vrte stem not~ send");
   const Rect16 box = Record(at)->m_rcBounds;
-  ASSERT_GT(ChangeTimeSignature(h, At((box.left + box.right) / 2), 6, 8, 0), 0);
+  ASSERT_GT(ChangeTimeSignature(score->Context(), At((box.left + box.right) / 2), 6, 8, 0), 0);
   const std::vector<int> times = OffsetsOf(SK_TIME_SIG);
   ASSERT_EQ(times.size(), 1u);
   EXPECT_EQ(RecU8(Record(times[0]), kTimeNumeratorOffset), 6);
   // Nothing is replaced where there is no time signature.
   const std::vector<uint8_t> changed = StaffBytes(h, kEditRow);
-  EXPECT_EQ(ChangeTimeSignature(h, At(250), 2, 4, 0), -1);
+  EXPECT_EQ(ChangeTimeSignature(score->Context(), At(250), 2, 4, 0), -1);
   EXPECT_EQ(StaffBytes(h, kEditRow), changed);
   EXPECT_GE(DeleteTimeSignaturesAt(h, At((box.left + box.right) / 2)), 0);
   EXPECT_TRUE(OffsetsOf(SK_TIME_SIG).empty());
@@ -190,9 +191,9 @@ TEST_F(Signatures, AKeySignatureAboveTheMiddleIsFoundByAProbe) {
   Clef(60);
   const int key = Key(100, kKeySignSharps, 2);
   Record(key)->m_rcBounds = Rect16(100, -10, 120, 12);  // misses the staff's middle (20)
-  EXPECT_GE(DeleteKeySignaturesAt(h, At(105)), 0);
+  EXPECT_GE(DeleteKeySignaturesAt(score->Context(), At(105)), 0);
   EXPECT_TRUE(OffsetsOf(SK_KEY_SIG).empty());
-  EXPECT_EQ(DeleteKeySignaturesAt(h, At(105)), -1);
+  EXPECT_EQ(DeleteKeySignaturesAt(score->Context(), At(105)), -1);
 }
 
 TEST_F(Signatures, ChangingAKeyToNothingRemovesItUnlessItCancelsAKey) {
@@ -202,14 +203,14 @@ TEST_F(Signatures, ChangingAKeyToNothingRemovesItUnlessItCancelsAKey) {
   const int change = Key(420, kKeySignSharps, 1);
   Builder().Barline(700);
   const int last = Key(720, kKeySignSharps, 3);
-  NormalizeStaffSignatures(h, kEditRow);
+  NormalizeStaffSignatures(score->Context(), kEditRow);
   // The change cancels sharps (previous sign set): it stays, now with none.
-  EXPECT_EQ(ChangeKeySignature(h, At(425), 0, 0), change);
+  EXPECT_EQ(ChangeKeySignature(score->Context(), At(425), 0, 0), change);
   EXPECT_EQ(RecU8(Record(change), kKeyCountOffset), 0);
   EXPECT_EQ(RecU8(Record(change), kKeyNaturalsOffset), 2);
   (void)last;
   // The leading key (nothing before it) becomes nothing: removed.
-  EXPECT_EQ(ChangeKeySignature(h, At(105), 0, 0), 0);
+  EXPECT_EQ(ChangeKeySignature(score->Context(), At(105), 0, 0), 0);
   EXPECT_EQ(OffsetsOf(SK_KEY_SIG).size(), 1u) << "the cancelling key, now cancelling nothing, went too";
 }
 
@@ -224,7 +225,7 @@ TEST_F(Signatures, UnifyingClefsKeepsOrDropsTheClefChanges) {
     Enter(0, 1);
     Chord(200);  // the second system has no clef
     Enter(0, 0);
-    ASSERT_EQ(UnifyClefs(h, fromStart), 0);
+    ASSERT_EQ(UnifyClefs(score->Context(), fromStart), 0);
     Enter(0, 0, 0, kWalkRow);
     EXPECT_EQ(OffsetsOf(SK_CLEF, kWalkRow).size(), fromStart ? 2u : 1u);
     Enter(0, 1, 0, kWalkRow);

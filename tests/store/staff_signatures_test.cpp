@@ -36,7 +36,7 @@ TEST_F(StaffSignatures, TheNormalisationMarksClefChangesAndRemovesKeysThatChange
   Key(350, kKeySignSharps, 2);  // repeats the key in force
   const int none = Key(600, kKeySignSharps, 0);
   ASSERT_GE(SeekRecord(h, kEditRow, none), 0);
-  EXPECT_EQ(NormalizeStaffSignatures(h, kEditRow), 1) << "row 0 still stands on a key signature";
+  EXPECT_EQ(NormalizeStaffSignatures(score->Context(), kEditRow), 1) << "row 0 still stands on a key signature";
   EXPECT_EQ(RecU8(Record(leading), kClefTypeOffset), 2) << "the leading clef";
   EXPECT_EQ(RecU8(Record(change), kClefTypeOffset), 1 | kClefNotLeading);
   EXPECT_EQ(Tags(), "sbeg clef kysg barl clef kysg send");
@@ -49,12 +49,12 @@ TEST_F(StaffSignatures, TheNormalisationMarksClefChangesAndRemovesKeysThatChange
   // A key signature equal to the key in force, just entered at row 0: it goes and -1 says so.
   const int again = Key(700, kKeySignSharps, 0);
   ASSERT_GE(SeekRecord(h, kEditRow, again), 0);
-  EXPECT_EQ(NormalizeStaffSignatures(h, kEditRow), -1);
+  EXPECT_EQ(NormalizeStaffSignatures(score->Context(), kEditRow), -1);
   EXPECT_EQ(OffsetsOf(SK_KEY_SIG).size(), 2u);
   // A part that keeps its keys leaves them alone.
   Key(800, kKeySignSharps, 0);
   h->m_aRow[kEditRow].m_pPart->m_bSwitches |= kPartKeepKeys;
-  NormalizeStaffSignatures(h, kEditRow);
+  NormalizeStaffSignatures(score->Context(), kEditRow);
   EXPECT_EQ(OffsetsOf(SK_KEY_SIG).size(), 3u);
 }
 
@@ -128,9 +128,9 @@ TEST_F(StaffSignatures, AnEmptyMeasureGetsOneWholeRest) {
       Add(kind, x, kind == SK_BARLINE ? 2 : 20);
       chords += kind == SK_CHORD_COLUMN;
     }
-    ASSERT_EQ(FillEmptyMeasures(h, true), 0);
+    ASSERT_EQ(FillEmptyMeasures(score->Context(), true), 0);
     EXPECT_EQ(Rests() - chords, c.rests);
-    ASSERT_EQ(FillEmptyMeasures(h, true), 0);
+    ASSERT_EQ(FillEmptyMeasures(score->Context(), true), 0);
     EXPECT_EQ(Rests() - chords, c.rests) << "a second pass adds nothing";
   }
   // The rest is a whole note's stem without a note, centred a little left in the measure.
@@ -138,7 +138,7 @@ TEST_F(StaffSignatures, AnEmptyMeasureGetsOneWholeRest) {
   Add(SK_CLEF, 10);
   Add(SK_BARLINE, 100, 2);
   Add(SK_BARLINE, 300, 2);
-  ASSERT_EQ(FillEmptyMeasures(h, false), 0);
+  ASSERT_EQ(FillEmptyMeasures(score->Context(), false), 0);
   EXPECT_EQ(Tags(), "sbeg clef barl vrte stem barl send");
   const int stem = OffsetsOf(SK_STEM)[0];
   EXPECT_EQ(RecU8(Record(stem), 16), 2);

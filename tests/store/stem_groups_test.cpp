@@ -27,10 +27,10 @@ class StemGroups : public OneStaffTest {
   StaffBlock* Staff() const { return h->m_aRow[kEditRow].m_pStaff; }
   uint8_t* At(int offset) const { return Staff()->RecordArea() + offset; }
   int Note(int x, int position, int flags = kUp, int value = 4) {
-    return InsertChord(h, {x, YOf(position)}, value, 0, flags, true, 0, kAnyVoice, false);
+    return InsertChord(score.Context(), {x, YOf(position)}, value, 0, flags, true, 0, kAnyVoice, false);
   }
   int Eighth(int x, int position, int code) {
-    return InsertChord(h, {x, YOf(position)}, 5, 0, kBeamedUp, true, code, kAnyVoice, true);
+    return InsertChord(score.Context(), {x, YOf(position)}, 5, 0, kBeamedUp, true, code, kAnyVoice, true);
   }
   // The offset of the first record with that tag after `from`; -1.
   int Find(uint32_t tag, int from = 0) const {
@@ -165,7 +165,7 @@ TEST_F(StemGroups, ABeamedStemWithoutPartnerBeforeTheBarlineIsAGroupOfOne) {
 // already beams toward the previous stem has no partner at all.
 TEST_F(StemGroups, ThePartnerIsTheNearestStemOfAVoiceNotBeamedYet) {
   for (int position : {136, 128})
-    ASSERT_GT(InsertChord(h, {450, YOf(position)}, 5, 0, kBeamedUp, true, 0x01, 0, true), 0);
+    ASSERT_GT(InsertChord(score.Context(), {450, YOf(position)}, 5, 0, kBeamedUp, true, 0x01, 0, true), 0);
   std::vector<int> heads;
   for (int at = Find(kTagBeam); at >= 0; at = Find(kTagBeam, at)) heads.push_back(at);
   ASSERT_EQ(heads.size(), 2u);
@@ -174,7 +174,7 @@ TEST_F(StemGroups, ThePartnerIsTheNearestStemOfAVoiceNotBeamedYet) {
   const int link = Find(kTagBeamCont);
   ASSERT_GT(link, 0);
   EXPECT_EQ(RecU16(At(link), kContinuationIdOffset), lowerId) << "the stem whose bottom is nearer";
-  ASSERT_GT(InsertChord(h, {520, YOf(135)}, 5, 0, kBeamedUp, true, 0x10, 3, true), 0);
+  ASSERT_GT(InsertChord(score.Context(), {520, YOf(135)}, 5, 0, kBeamedUp, true, 0x10, 3, true), 0);
   const int second = Find(kTagBeam, link);
   ASSERT_GT(second, 0) << "voice 0 already beams toward the previous stem here";
   EXPECT_EQ(RecU8(At(second), kGroupRecordCountOffset), 1);
@@ -287,13 +287,13 @@ TEST_F(TupletTables, ManyTupletsAndLongTupletsStayWithinTheirTables) {
   ASSERT_TRUE(EnterStaff(w, kEditRow, 0, 0, 0, 0));
   for (int i = 0; i < 105; ++i) {
     const int x = 20 + i * 12;
-    ASSERT_GT(InsertChord(w, {x, YOf(130)}, 4, 0, kUp, true, 0, kAnyVoice, false), 0);
+    ASSERT_GT(InsertChord(wide.Context(), {x, YOf(130)}, 4, 0, kUp, true, 0, kAnyVoice, false), 0);
     ASSERT_GT(GroupStemsInRect(w, {x - 2, 0, x + 2, 40}, 3, 2), 0) << i;
   }
   ASSERT_GT(GroupStemsInRect(w, {10, 0, 1280, 40}, 7, 4), 0) << "a tuplet over 105 tuplets";
 
   for (int i = 0; i < 130; ++i)
-    ASSERT_GT(InsertChord(w, {1300 + i * 9, YOf(130)}, 4, 0, kUp, true, 0, kAnyVoice, false), 0) << i;
+    ASSERT_GT(InsertChord(wide.Context(), {1300 + i * 9, YOf(130)}, 4, 0, kUp, true, 0, kAnyVoice, false), 0) << i;
   const int head = GroupStemsInRect(w, {1290, 0, 2480, 40}, 3, 2);
   ASSERT_GT(head, 0);
   EXPECT_EQ(RecU8(w->m_aRow[kEditRow].m_pStaff->RecordArea() + head, kGroupRecordCountOffset), 130);

@@ -21,7 +21,7 @@ class StemLayout : public OneStaffTest {
   // A stem entered at x 200: with a note at `position`, or (position 0) without one at y.
   int Stem(int value, int flags, int position, int voice = kAnyVoice, int y = 20) {
     const bool note = position != 0;
-    return InsertChord(h, {200, note ? YOf(position) : y}, value, 0, flags, note, 0, voice, false) >= 0
+    return InsertChord(score.Context(), {200, note ? YOf(position) : y}, value, 0, flags, note, 0, voice, false) >= 0
                ? GetStemOffset(h, kEditRow)
                : -1;
   }
@@ -86,10 +86,13 @@ TEST_F(StemLayout, SecondStemIsPlacedByTheRulesOfItsNeighbour) {
     SCOPED_TRACE(c.name);
     x += 150;
     SetOverlapNotes(c.overlapNotes);
-    const int first = InsertChord(h, {x, YOf(c.first.position)}, 4, 0, c.first.flags, true, 0, c.first.voice, false);
+    const int first =
+        InsertChord(score.Context(), {x, YOf(c.first.position)}, 4, 0, c.first.flags, true, 0, c.first.voice, false);
     ASSERT_GE(first, 0);
     const int firstStem = GetStemOffset(h, kEditRow);
-    ASSERT_GE(InsertChord(h, {x, YOf(c.second.position)}, 4, 0, c.second.flags, true, 0, c.second.voice, false), 0);
+    ASSERT_GE(
+        InsertChord(score.Context(), {x, YOf(c.second.position)}, 4, 0, c.second.flags, true, 0, c.second.voice, false),
+        0);
     const int secondStem = GetStemOffset(h, kEditRow);
     ASSERT_GT(secondStem, firstStem) << "the second stem comes second in the column";
     // The second stem starts away from where the layout will put it.
@@ -125,7 +128,7 @@ TEST_F(StemLayout, RestsHangByTheirValue) {
   }
   // A rest across the measure: two line spaces above the staff, its bottom halfway.
   ASSERT_TRUE(CreateRecordAtX(h, kEditRow, 400, 32, SK_BARLINE));
-  ASSERT_GT(InsertChord(h, {200, 20}, 0x82, 10, 0, false, 0, kAnyVoice, false), 0);
+  ASSERT_GT(InsertChord(score.Context(), {200, 20}, 0x82, 10, 0, false, 0, kAnyVoice, false), 0);
   const int rest = GetColumnOffset(h, kEditRow) + 24;
   CStemCursor(&context, kEditRow, rest).LayoutAt(190, 0, -1, 0);
   EXPECT_EQ(At(rest)->m_rcBounds.top, -2 * kSpacing);
@@ -153,10 +156,10 @@ TEST_F(StemLayout, StemsReachBeyondTheirHeadsByValue) {
     x += 60;
     if (c.grace) {
       // A grace note goes in front of a chord.
-      ASSERT_GT(InsertChord(h, {x + 20, YOf(130)}, 4, 0, kUp, true, 0, kAnyVoice, false), 0);
+      ASSERT_GT(InsertChord(score.Context(), {x + 20, YOf(130)}, 4, 0, kUp, true, 0, kAnyVoice, false), 0);
       ASSERT_GT(InsertGraceNote(h, {x, YOf(130)}, c.value, 0, c.flags, true, 0), 0);
     } else {
-      ASSERT_GE(InsertChord(h, {x, YOf(130)}, c.value, 0, c.flags, true, 0, kAnyVoice, false), 0);
+      ASSERT_GE(InsertChord(score.Context(), {x, YOf(130)}, c.value, 0, c.flags, true, 0, kAnyVoice, false), 0);
     }
     const int stem = GetStemOffset(h, kEditRow);
     At(stem)->m_rcBounds.Set(0, 100, 0, 100);  // a mode-5 layout keeps top and bottom
@@ -188,13 +191,13 @@ TEST_F(StemLayout, NotesFoundUnderAPoint) {
   EXPECT_EQ(cursor.FindNotePositionAt(200, 30), 130);
   EXPECT_EQ(cursor.FindNoteAt(196 + kHeadWidth, 30), -1) << "the head's right edge is outside";
   EXPECT_EQ(cursor.FindNoteAt(200, 36), -1) << "below the head";
-  EXPECT_EQ(FindNoteAtPoint(h, kEditRow, 200, 30), -1) << "no editor works on this score";
+  EXPECT_EQ(FindNoteAtPoint(score.Context(), kEditRow, 200, 30), note) << "a caller without an editor finds it too";
 }
 
 TEST_F(StemLayout, AStemFindsItsGroupRecords) {
   const int codes[] = {0x01, 0x10, 0x10};
   for (int i = 0; i < 3; ++i)
-    ASSERT_GT(InsertChord(h, {300 + 60 * i, YOf(132)}, 5, 0, 0x0A, true, codes[i], kAnyVoice, true), 0);
+    ASSERT_GT(InsertChord(score.Context(), {300 + 60 * i, YOf(132)}, 5, 0, 0x0A, true, codes[i], kAnyVoice, true), 0);
   const int last = GetStemOffset(h, kEditRow);
   CStemCursor stem(&context, kEditRow, last);
   const int head = stem.FindGroupRecord(kTagBeam, false, false);

@@ -194,26 +194,22 @@ TEST_F(StemLinks, OnlyTheEdgesOfAStaffAreRepairedAndWhatRemainsIsReported) {
   EXPECT_EQ(LinkByte(a), 0);
 }
 
-TEST_F(StemLinks, TheStoreSideEntriesWorkThroughTheScoresEditor) {
-  RecordingEditorBridge editor;
+// The store's stem-link entries work through the context they are given: a tool's context,
+// with no editor and no open document, finds, repairs and unlinks links as the editor's does.
+TEST_F(StemLinks, TheStoreSideEntriesWorkThroughTheContextTheyAreGiven) {
   const int a = Chord(100);
   Bar(150);
   const int b = Chord(200);
   ASSERT_EQ(Stem(a).Link(), kLinkSameSystem);
-  EXPECT_EQ(StoreFindStemLinks(h, kEditRow), 0) << "no editor works on the score";
-  EXPECT_EQ(StoreUnlinkStem(h, kEditRow, a), 0);
-  uint32_t before = 7, after = 7;
-  EXPECT_EQ(StoreCheckEdgeLinks(h, kEditRow, 0, &before, &after), 0);
-  EXPECT_EQ(StoreGetRowPosition(h, kEditRow), -1);
-  EXPECT_EQ(StoreGetNextSystemStaff(h, 0, &after, true, kEditRow), -1);
-  EXPECT_EQ(before + after, 14u) << "nothing written";
-  editor.context = context.get();
-  EXPECT_EQ(StoreFindStemLinks(h, kEditRow), kLinkSameSystem);
+  CStoreContext& tool = score->Context();
+  ASSERT_FALSE(tool.HasEditor());
+  EXPECT_EQ(StoreFindStemLinks(tool, kEditRow), kLinkSameSystem);
   SetRecU8(Record(b), kStemLinkOffset, 0);  // broken: a points to b, b points nowhere
-  StoreRepairStemLinks(h, kDepthPart);
+  StoreRepairStemLinks(tool, kDepthPart);
   EXPECT_EQ(LinkByte(a), 0);
+  EXPECT_EQ(StoreFindStemLinks(tool, kEditRow), 0);
   ASSERT_EQ(Stem(a).Link(), kLinkSameSystem);
-  EXPECT_EQ(StoreUnlinkStem(h, kEditRow, b), kLinkSameSystem);
+  EXPECT_EQ(StoreUnlinkStem(tool, kEditRow, b), kLinkSameSystem);
   EXPECT_EQ(LinkByte(a), 0);
 }
 

@@ -11,6 +11,7 @@
 // Free of any test framework, so that benchmarks can use it too.
 
 #include "store/store.h"
+#include "store/store_context.h"
 
 namespace vuvoze::test {
 
@@ -75,7 +76,17 @@ class TestScore {
   CScoreStore* store = nullptr;
   ScoreHeader* header = nullptr;
 
+  // A context of the score for the store's operations that take one. It runs without an
+  // editor: what those operations insert is not laid out (a test of layout gives its own
+  // context the editor's services or a stand-in for them).
+  CStoreContext& Context() {
+    m_context.m_pStore = store;
+    m_context.m_pHeader = header;
+    return m_context;
+  }
+
  private:
+  CStoreContext m_context{nullptr, nullptr, kWithoutEditor};
   bool Build() {
     ScoreHeader* h = header;
     h->m_PageFormat.SetDefaults();

@@ -247,8 +247,8 @@ TEST_F(SymbolGroups, LineSpanners) {
 TEST_F(SymbolGroups, BeamGroupsAndPairs) {
   const int codes[] = {0x01, 0x10};
   for (int i = 0; i < 2; ++i)
-    ASSERT_GT(InsertChord(h, {300 + 60 * i, 20}, 5, 0, 0x0A, true, codes[i], kAnyVoice, true), 0);
-  ASSERT_GT(InsertChord(h, {200, 20}, 4, 0, 0x08, true, 0, kAnyVoice, false), 0);
+    ASSERT_GT(InsertChord(score.Context(), {300 + 60 * i, 20}, 5, 0, 0x0A, true, codes[i], kAnyVoice, true), 0);
+  ASSERT_GT(InsertChord(score.Context(), {200, 20}, 4, 0, 0x08, true, 0, kAnyVoice, false), 0);
   const int plain = GetStemOffset(h, kEditRow);
   CBeamGroup fromPlain(&context, kEditRow, plain, kTagBeam);
   ASSERT_EQ(fromPlain.GetCount(), 2) << "from a stem without a beam: the next beam after it";
@@ -279,10 +279,11 @@ TEST_F(SymbolGroups, BeamGroupsAndPairs) {
 // direction, stay. It lays out the chord column owning each member through the editor.
 TEST_F(SymbolGroups, ABeamGroupFlipsItsPointStemsAndLaysOutItsColumns) {
   RecordingEditorBridge editor;
+  context.SetEditor(&editor);
   const int codes[] = {0x01, 0x10};
-  ASSERT_GT(InsertChord(h, {200, 20}, 4, 0, 0x08, true, 0, kAnyVoice, false), 0);
+  ASSERT_GT(InsertChord(context, {200, 20}, 4, 0, 0x08, true, 0, kAnyVoice, false), 0);
   for (int i = 0; i < 2; ++i)
-    ASSERT_GT(InsertChord(h, {300 + 60 * i, 20}, 5, 0, 0x0A, true, codes[i], kAnyVoice, true), 0);
+    ASSERT_GT(InsertChord(context, {300 + 60 * i, 20}, 5, 0, 0x0A, true, codes[i], kAnyVoice, true), 0);
   const std::vector<int> stems = Offsets(kTagStem), notes = Offsets(kTagNote);
   const std::vector<int> columns = Offsets(kTagChordColumn);
   ASSERT_EQ(stems.size(), 3u);
@@ -333,6 +334,7 @@ TEST_F(SymbolGroups, ABeamGroupFlipsItsPointStemsAndLaysOutItsColumns) {
       "LayoutChord " + std::to_string(columns[1]) + " mode=5 row=" + std::to_string(kEditRow),
       "LayoutChord " + std::to_string(columns[2]) + " mode=5 row=" + std::to_string(kEditRow)};
   EXPECT_EQ(editor.Calls("LayoutChord"), expected);
+  context.SetEditor(kWithoutEditor);
 }
 }  // namespace
 }  // namespace vuvoze::test

@@ -47,7 +47,7 @@ class SystemSpacing : public ScoreOpsTest {
 TEST_F(SystemSpacing, NoGrowthMovesNothing) {
   FillStaff();
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  RespaceStaff(h, 0);
+  RespaceStaff(score->Context(), 0);
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
 }
 
@@ -59,7 +59,7 @@ TEST_F(SystemSpacing, GrowingATenthScalesEveryXAndMovesTheEndBarlineByTheGrowth)
   const int endBar = anchor("end bar");
   const int cresLeft = Record(at["cres"])->m_rcBounds.left;
   SeekRecord(h, kEditRow, at["dynamic"]);
-  RespaceStaff(h, growth);
+  RespaceStaff(score->Context(), growth);
   EXPECT_EQ(GetRecordOffset(h, kEditRow), at["dynamic"]) << "the current record is kept";
   auto scaled = [&](int x) { return x + int(x * (double(width) / (width - growth) - 1.0)); };
   EXPECT_EQ(anchor("chord"), scaled(chord));
@@ -80,8 +80,7 @@ TEST_F(SystemSpacing, GrowingATenthScalesEveryXAndMovesTheEndBarlineByTheGrowth)
 TEST_F(SystemSpacing, EveryLineSpannerAndTieOfAFullStaffIsFollowed) {
   // More line spanners and ties than a table of fifty would hold.
   RecordingEditorBridge editor;
-  CStoreContext context(score->store, h);
-  editor.context = &context;
+  CStoreContext context(score->store, h, &editor);
   StaffBuilder b(h, kEditRow);
   constexpr int kCount = 60;
   std::vector<int> carets, tieBegins;
@@ -104,7 +103,7 @@ TEST_F(SystemSpacing, EveryLineSpannerAndTieOfAFullStaffIsFollowed) {
   // The records shift while the ties are appended: read the begin offsets again.
   tieBegins = OffsetsOf(SK_TIE);
   carets = OffsetsOf(SK_PEDAL_LINE_END);
-  RespaceStaff(h, 1000);  // laid out for 1000, now 2000: everything doubles
+  RespaceStaff(context, 1000);  // laid out for 1000, now 2000: everything doubles
   const std::vector<int> begins = OffsetsOf(SK_PEDAL_LINE);
   for (int i = 0; i < kCount; ++i) {
     const int x = 10 + 15 * i;
@@ -124,16 +123,16 @@ TEST_F(SystemSpacing, RescalingTheHeightScalesByKindAndAZeroChangeNothing) {
   const int text = StaffBuilder(h, kEditRow).Append(SK_TEXT, 1600, 30);
   Record(text)->m_rcBounds = Rect16(1600, -30, 1630, -10);
   const std::vector<uint8_t> before = StaffBytes(h, kEditRow);
-  RescaleStaffHeight(h, 0);
+  RescaleStaffHeight(score->Context(), 0);
   EXPECT_EQ(StaffBytes(h, kEditRow), before);
   // From 20 high to the staff's 40: f = 2.
-  RescaleStaffHeight(h, 20);
+  RescaleStaffHeight(score->Context(), 20);
   EXPECT_EQ(Record(at["bar"])->m_rcBounds.bottom, 80);
   EXPECT_EQ(Record(at["dynamic"])->m_rcBounds.bottom, 80);
   EXPECT_EQ(Record(at["dynamic"])->m_rcBounds.Width(), 40) << "the width of a glyph symbol scales too";
   EXPECT_EQ(Record(at["key"])->m_rcBounds.left, 40) << "its left edge stays";
   EXPECT_EQ(Record(text)->m_rcBounds, Rect16(1600, -30, 1630, -10)) << "texts keep their place";
-  RescaleStaffHeight(h, 40);
+  RescaleStaffHeight(score->Context(), 40);
   EXPECT_EQ(Record(at["bar"])->m_rcBounds.bottom, 80) << "no height left to scale from";
 }
 
@@ -145,7 +144,7 @@ TEST_F(SystemSpacing, AClefIsMovedClearOfWhatPrecedesAndWhatFollowsIsCompressed)
   SetRecU8(Record(clef), kClefTypeOffset, kClefBass | kClefNotLeading);
   const int chord = b.Column(400, 1);
   SeekRecord(h, kEditRow, clef);
-  MakeRoomAfterClef(h);
+  MakeRoomAfterClef(score->Context());
   EXPECT_EQ(GetRecordOffset(h, kEditRow), clef);
   EXPECT_EQ(Record(clef)->m_rcBounds.left, 302 + 10);
   EXPECT_EQ(Record(chord)->m_rcBounds.left, 400) << "nothing to compress";
@@ -164,7 +163,7 @@ TEST_F(SystemSpacing, AClefIsMovedClearOfWhatPrecedesAndWhatFollowsIsCompressed)
   c.Note(130);
   const int end = c.Barline(700);
   SeekRecord(h, kEditRow, clef);
-  MakeRoomAfterClef(h);
+  MakeRoomAfterClef(score->Context());
   EXPECT_EQ(Record(clef)->m_rcBounds.left, 320) << "clear of the barline already";
   EXPECT_EQ(Record(column)->m_rcBounds.left, 340 + 10);
   EXPECT_EQ(GetAnchorX(Record(end)), 700) << "the barline that ends the measure stays";
@@ -184,7 +183,7 @@ TEST_F(SystemSpacing, SignaturesOfAMeasureAreAlignedAcrossTheSystem) {
     b.Barline(900);
   }
   Enter(0);
-  AlignSystemMeasures(h);
+  AlignSystemMeasures(score->Context());
   EXPECT_EQ(GetStaffIndex(h, kEditRow), 0);
   int chordLeft[2], keyLeft[2], keyRight[2];
   for (int t = 0; t < 2; ++t) {

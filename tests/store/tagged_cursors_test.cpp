@@ -39,6 +39,7 @@ TEST_F(TaggedCursors, PaletteMarksAreInsertedWithTheirValue) {
 
 TEST_F(TaggedCursors, CopiesAreFittedToTheirPaletteGlyphOnlyInTheStore) {
   RecordingEditorBridge editor;
+  context.SetEditor(&editor);
   CFingeringCursor source;
   ASSERT_EQ(source.CreateDetached(CFingeringCursor::kTag, 18), 1);
   SetRecU8(source.GetRecord(), 16, 7);

@@ -87,6 +87,7 @@ TEST_F(TempoMarkRecords, QuarterTemposReadAndWritten) {
 
 TEST_F(TempoMarkRecords, CopiesAreLaidOutAgainOnlyInTheStore) {
   RecordingEditorBridge editor;
+  context.SetEditor(&editor);
   CTemkCursor source;
   ASSERT_EQ(source.NewDetached(), 1);
   source.GetRecord()->m_rcBounds.Set(40, -40, 120, -10);

@@ -160,8 +160,8 @@ TEST_F(InsertPartTest, TheNewPartGetsItsClefsTheNeighboursKeyAndTimeAndBarlinesA
   Rect staff;
   ASSERT_TRUE(ed.GetStaffRect(kEditRow, &staff));
   const int lineSpace = staff.Height() / 4;
-  ASSERT_GE(InsertKeySignature(h, {staff.left + 4 * lineSpace, staff.top}, kSharpsKind, 2), 0);
-  ASSERT_GE(InsertTimeSignature(h, {staff.left + 7 * lineSpace, staff.top}, 3, 4, 0), 0);
+  ASSERT_GE(InsertKeySignature(ed, {staff.left + 4 * lineSpace, staff.top}, kSharpsKind, 2), 0);
+  ASSERT_GE(InsertTimeSignature(ed, {staff.left + 7 * lineSpace, staff.top}, 3, 4, 0), 0);
   ASSERT_EQ(FirstStaff(0), (std::vector<std::string>{"clef1", "kysg", "tmsg"}));
 
   struct Case {

@@ -67,7 +67,8 @@ class OpenScoresTest : public VezTest, public IScoreDialogs {
     const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
     const int space = (r.Height() + 2) >> 2;
     const int y = (r.top + r.bottom) / 2 - step * space / 2;
-    if (InsertChord(h, {r.left + x, y}, 4, 0, voice == 0 ? kStemUp : kStemDown, true, 0, voice, false) <= 0)
+    if (InsertChord(*doc.m_pEditor, {r.left + x, y}, 4, 0, voice == 0 ? kStemUp : kStemDown, true, 0, voice, false) <=
+        0)
       return false;
     // The new stem is the row's current stem; it takes the voice asked for.
     StaffBlock* block = h->m_aRow[kEditRow].m_pStaff;

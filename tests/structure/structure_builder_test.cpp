@@ -237,8 +237,10 @@ class CopyStavesTest : public StructureBuildTest {
       const uint8_t* clef = FindRecord(h, kEditRow, "clef");
       ASSERT_NE(clef, nullptr);
       const Rect16 at = reinterpret_cast<const SymbolRecord*>(clef)->m_rcBounds;
-      ASSERT_GE(ChangeClef(h, {r.left + (at.left + at.right) / 2, r.top + (at.top + at.bottom) / 2}, kClefBass), 0);
-      ASSERT_GE(InsertKeySignature(h, {r.left + 150, r.top + r.Height() / 2}, 16, 2), 0);
+      ASSERT_GE(ChangeClef(*trio->m_pEditor, {r.left + (at.left + at.right) / 2, r.top + (at.top + at.bottom) / 2},
+                           kClefBass),
+                0);
+      ASSERT_GE(InsertKeySignature(*trio->m_pEditor, {r.left + 150, r.top + r.Height() / 2}, 16, 2), 0);
     }
     for (int system : {0, 1})
       for (int staff : {0, 1, 2}) {
@@ -271,7 +273,7 @@ TEST_F(CopyStavesTest, TheFirstAndThirdOfThreeStavesMakeAPartOfTwo) {
   int remove[36][4] = {};
   remove[0][1] = 1;  // voice 1 of the first staff goes
   int map[36];
-  ASSERT_EQ(CopyStavesToNewPart(copy->m_pStore, target, source, chosen, 3, remove, map, false), 1);
+  ASSERT_EQ(CopyStavesToNewPart(*copy->m_pEditor, source, chosen, 3, remove, map, false), 1);
   EXPECT_EQ(map[0], 0);
   EXPECT_EQ(map[1], 2);
   EXPECT_EQ(map[2], -1);
@@ -307,7 +309,7 @@ TEST_F(CopyStavesTest, TheFirstAndThirdOfThreeStavesMakeAPartOfTwo) {
 
   // Nothing chosen: nothing made.
   const bool none[3] = {};
-  EXPECT_EQ(CopyStavesToNewPart(copy->m_pStore, target, source, none, 3, nullptr, map, false), 0);
+  EXPECT_EQ(CopyStavesToNewPart(*copy->m_pEditor, source, none, 3, nullptr, map, false), 0);
   EXPECT_EQ(GetPartCount(target), 2);
 }
 
@@ -326,7 +328,7 @@ TEST_F(CopyStavesTest, AStaffTheFirstSystemHidesBeginsWithItsClefAndKey) {
   ScoreHeader* target = copy->GetEditorHeader();
   const bool chosen[3] = {false, false, true};
   int map[36];
-  ASSERT_EQ(CopyStavesToNewPart(copy->m_pStore, target, source, chosen, 3, nullptr, map, false), 1);
+  ASSERT_EQ(CopyStavesToNewPart(*copy->m_pEditor, source, chosen, 3, nullptr, map, false), 1);
   ASSERT_TRUE(EnterStaff(target, kWalkRow, 1, 0, 0, 0));
   EXPECT_EQ(GetStaffCount(target, kWalkRow), 1);
   EXPECT_EQ(FirstClef(target, kWalkRow), kClefBass);

@@ -247,7 +247,8 @@ TEST_F(StructureMergeTest, RestsOfFourMeasuresInBothSourcesMakeOneSlotOfFour) {
     ScoreHeader* h = doc->GetEditorHeader();
     ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 1, 0));
     const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
-    ASSERT_GE(InsertMeasureRest(h, {r.left + 1200, (r.top + r.bottom) / 2}, kValueRest | 4, r.Height() / 4), 0);
+    ASSERT_GE(
+        InsertMeasureRest(*doc->m_pEditor, {r.left + 1200, (r.top + r.bottom) / 2}, kValueRest | 4, r.Height() / 4), 0);
   }
   CScoreStructure s = OneScore({Part(oboe.get(), 0, "Oboe", {0}), Part(horn.get(), 0, "Horn", {0})}, "Winds");
   s.m_Documents[0].m_ScoreParts[0].m_strName = "Winds";

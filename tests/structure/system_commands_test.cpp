@@ -49,14 +49,16 @@ class SystemCommandsTest : public NewScoreDocTest {
       ASSERT_NE(clef, nullptr);
       const Rect16 staff = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
       const auto* r = reinterpret_cast<const SymbolRecord*>(clef);
-      ASSERT_GE(ChangeClef(h, {staff.left + (r->m_rcBounds.left + r->m_rcBounds.right) / 2, staff.top + staff.Height() / 2},
-                           kClefBass),
-                0);
+      ASSERT_GE(
+          ChangeClef(*doc.m_pEditor,
+                     {staff.left + (r->m_rcBounds.left + r->m_rcBounds.right) / 2, staff.top + staff.Height() / 2},
+                     kClefBass),
+          0);
       ASSERT_TRUE(GoToStaff(h, kEditRow, 0));
       const Rect16 top = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
       const int space = (top.Height() + 2) >> 2;
-      ASSERT_GE(InsertKeySignature(h, {top.left + 4 * space, top.top}, kSharps, 2), 0);
-      ASSERT_GE(InsertTimeSignature(h, {top.left + 7 * space, top.top}, 3, 4, 0), 0);
+      ASSERT_GE(InsertKeySignature(*doc.m_pEditor, {top.left + 4 * space, top.top}, kSharps, 2), 0);
+      ASSERT_GE(InsertTimeSignature(*doc.m_pEditor, {top.left + 7 * space, top.top}, 3, 4, 0), 0);
     }
     ASSERT_TRUE(EnterNthSystem(h, kEditRow, 0) && GoToStaff(h, kEditRow, 0));
   }
@@ -240,8 +242,8 @@ TEST_F(SystemCommandsTest, NewStavesTakeTheirNeighboursHeads) {
     GoTo(0, 0);
     const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
     const int space = (r.Height() + 2) >> 2;
-    ASSERT_GT(InsertChord(h, {r.left + r.Width() / 3, r.top + 2 * space}, 4, 0, 0, true, 0, 0, false), 0);
-    ASSERT_GE(InsertKeySignatureRecord(h, r.Width() / 2, kFlats, 1), 0);
+    ASSERT_GT(InsertChord(*doc.m_pEditor, {r.left + r.Width() / 3, r.top + 2 * space}, 4, 0, 0, true, 0, 0, false), 0);
+    ASSERT_GE(InsertKeySignatureRecord(*doc.m_pEditor, r.Width() / 2, kFlats, 1), 0);
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,8 +310,8 @@ class SystemMergeTest : public SystemCommandsTest {
       for (int t : {0, 1}) {
         GoTo(s, t);
         const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
-        const int column =
-            InsertChord(h, {r.left + r.Width() * kNoteAt[s] / 100, r.top + r.Height() / 2}, 4, 0, 0, true, 0, 0, false);
+        const int column = InsertChord(*doc.m_pEditor, {r.left + r.Width() * kNoteAt[s] / 100, r.top + r.Height() / 2},
+                                       4, 0, 0, true, 0, 0, false);
         ASSERT_GT(column, 0);
         if (t == 0) {
           ASSERT_GT(CVrteCursor(doc.m_pEditor.get(), kEditRow, column).SetLyric(kLyric[s]), 0);

@@ -49,7 +49,9 @@ class SystemIndentsTest : public NewScoreDocTest {
     for (int s = 0; EnterNthSystem(h, kEditRow, s); ++s) {
       ASSERT_TRUE(GoToStaff(h, kEditRow, 0));
       const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
-      ASSERT_GT(InsertChord(h, {r.left + r.Width() / 2, (r.top + r.bottom) / 2}, 4, 0, kStemUp, true, 0, 0, false), 0);
+      ASSERT_GT(InsertChord(*doc.m_pEditor, {r.left + r.Width() / 2, (r.top + r.bottom) / 2}, 4, 0, kStemUp, true, 0, 0,
+                            false),
+                0);
     }
   }
   bool RunNewDocument(NewDocumentData& d) override {

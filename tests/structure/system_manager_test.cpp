@@ -508,7 +508,7 @@ TEST_F(SystemManagerTest, TheSuperSystemScopeWritesThePartAlone) {
 TEST_F(SystemManagerTest, OnlyVoicesThatHoldNotesShowAProgram) {
   ScoreHeader* h = doc.GetEditorHeader();
   const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
-  ASSERT_GT(InsertChord(h, {r.left + 400, (r.top + r.bottom) / 2}, 4, 0, kStemUp, true, 0, 0, false), 0);
+  ASSERT_GT(InsertChord(*doc.m_pEditor, {r.left + 400, (r.top + r.bottom) / 2}, 4, 0, kStemUp, true, 0, 0, false), 0);
   CSystemManagerDlg dlg(doc);
   ASSERT_TRUE(dlg.Create());
   const std::string first = dlg.GetItemText(0), second = dlg.GetItemText(1);
@@ -632,8 +632,8 @@ TEST_F(SystemManagerTest, ANewStaffShownForTheFirstTimeTakesItsNeighboursHead) {
     ASSERT_TRUE(EnterNthSystem(h, kEditRow, s) && GoToStaff(h, kEditRow, 0));
     const Rect16 top = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
     const int space = (top.Height() + 2) >> 2;
-    ASSERT_GE(InsertKeySignature(h, {top.left + 4 * space, top.top}, kSharps, 2), 0);
-    ASSERT_GE(InsertTimeSignature(h, {top.left + 7 * space, top.top}, 3, 4, 0), 0);
+    ASSERT_GE(InsertKeySignature(*doc.m_pEditor, {top.left + 4 * space, top.top}, kSharps, 2), 0);
+    ASSERT_GE(InsertTimeSignature(*doc.m_pEditor, {top.left + 7 * space, top.top}, 3, 4, 0), 0);
   }
   GoTo(0);
   const struct {
@@ -811,9 +811,10 @@ class VoicedScoreTest : public SystemManagerTest {
       for (int t = 0; t < 3; ++t) {
         ASSERT_TRUE(EnterNthSystem(h, kEditRow, s) && GoToStaff(h, kEditRow, t));
         const Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
-        ASSERT_GT(InsertChord(h, {r.left + 400, (r.top + r.bottom) / 2}, 4, 0, kStemUp, true, 0, 0, false), 0);
+        ASSERT_GT(InsertChord(*doc.m_pEditor, {r.left + 400, (r.top + r.bottom) / 2}, 4, 0, kStemUp, true, 0, 0, false),
+                  0);
         if (t == 0) {
-          ASSERT_GT(InsertChord(h, {r.left + 800, r.bottom}, 4, 0, kStemDown, true, 0, 1, false), 0);
+          ASSERT_GT(InsertChord(*doc.m_pEditor, {r.left + 800, r.bottom}, 4, 0, kStemDown, true, 0, 1, false), 0);
           // The new stem is the row's current one; it goes to the second voice.
           StaffBlock* block = h->m_aRow[kEditRow].m_pStaff;
           ChangeNoteVoice(block, reinterpret_cast<SymbolRecord*>(block->RecordArea() + GetStemOffset(h, kEditRow)), 1);

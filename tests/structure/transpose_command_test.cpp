@@ -54,7 +54,8 @@ class TransposeCommandTest : public NewScoreDocTest {
   bool Note(int x, int position) {
     const Rect16 staff = H()->m_aRow[kEditRow].m_pStaff->m_rcStaff;
     const int y = staff.top + (136 - position) * staff.Height() / 8;
-    return EnterStaff0() && InsertChord(H(), {staff.left + x, y}, 4, 0, 0x08, true, 0, kAnyVoice, false) >= 0;
+    return EnterStaff0() &&
+           InsertChord(*doc.m_pEditor, {staff.left + x, y}, 4, 0, 0x08, true, 0, kAnyVoice, false) >= 0;
   }
   std::vector<uint8_t> StaffBytes() {
     EXPECT_TRUE(EnterStaff0());
@@ -202,7 +203,7 @@ TEST_F(TransposeCommandTest, AFailedTranspositionIsTakenBackAndReported) {
   ASSERT_TRUE(Note(300, 126) && Note(500, 128));
   ASSERT_TRUE(EnterStaff0());
   const Rect16 staff = H()->m_aRow[kEditRow].m_pStaff->m_rcStaff;
-  ASSERT_GE(InsertKeySignature(H(), {staff.left + 150, staff.top + 20}, 16, 1), 0);  // G major
+  ASSERT_GE(InsertKeySignature(*doc.m_pEditor, {staff.left + 150, staff.top + 20}, 16, 1), 0);  // G major
   ASSERT_TRUE(EnterStaff0());
   for (int at = SeekRecord(H(), kEditRow, 0); at >= 0; at = StepRecord(H(), kEditRow)) {
     SymbolRecord* r = GetCurrentRecord(H(), kEditRow);

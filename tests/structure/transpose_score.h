@@ -158,7 +158,7 @@ class TransposeScore {
         if (!Enter()) return false;
         const int x = left + int(i) * 60;
         const int position = measures[m][i];
-        const int column = InsertChord(h, {x, YOf(position)}, kQuarter, 0, position < 132 ? kUp : kDown, true, 0,
+        const int column = InsertChord(context, {x, YOf(position)}, kQuarter, 0, position < 132 ? kUp : kDown, true, 0,
                                        kAnyVoice, false);
         if (column < 0) return false;
         const char sign = m < signs.size() && i < signs[m].size() ? signs[m][i] : 0;

@@ -36,10 +36,9 @@ constexpr uint32_t kFlipStem = 32837, kSwapStems = 61472, kBeamNotes = 32895, kS
 
 class EditClipboard : public ::testing::Test {
  protected:
-  EditClipboard() : m_previousMidi(SetScoreMidi(&m_midi)), m_previousEditor(InstallEditorStoreServices()) {}
+  EditClipboard() : m_previousMidi(SetScoreMidi(&m_midi)) {}
   ~EditClipboard() override {
     m_harness.reset();
-    SetScoreEditorBridge(m_previousEditor);
     SetScoreMidi(m_previousMidi);
   }
   void SetUp() override {
@@ -101,10 +100,9 @@ class EditClipboard : public ::testing::Test {
     ASSERT_TRUE(Enter(0));
   }
 
-  CScoreMidiService m_midi;
+  CScoreMidiService m_midi{&EditorStoreServices()};
   MemoryUndoFiles m_undoFiles;  // whole-score undo steps, as the program's temporary files keep them
   IScoreMidi* m_previousMidi;
-  IScoreEditorBridge* m_previousEditor;
   fs::path m_dir;
   CEMFView* m_view = nullptr;
   std::unique_ptr<ViewHarness> m_harness = std::make_unique<ViewHarness>();

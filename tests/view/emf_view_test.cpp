@@ -602,7 +602,7 @@ class EmfViewMouseTest : public EmfViewTest {
   // A quarter note on the middle line, a third of the way into the staff; its column.
   int InsertQuarter(QPoint* head) {
     const Point at{staff.m_nLogLeft + staff.m_nLogWidth / 3, staff.m_nLogTop + 2 * staff.m_nLogSpacing};
-    const int column = InsertChord(Header(), at, 4, 0, 0, true, 0, kAnyVoice, false);
+    const int column = InsertChord(Editor(), at, 4, 0, 0, true, 0, kAnyVoice, false);
     *head = QPoint(at.x + staff.m_nLogSpacing / 2, at.y);
     return column;
   }

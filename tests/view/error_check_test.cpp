@@ -51,7 +51,7 @@ class CheckScore {
       for (size_t i = 0; i < measures[m].size(); ++i) {
         const int value = measures[m][i];
         const int x = kFirst + int(m) * kWidth + int(i) * 45;
-        if (!Enter() || InsertChord(h, {x, top + 30}, value & 0x3F, 0, 0x08, true, 0, 0, false) < 0) return false;
+        if (!Enter() || InsertChord(context, {x, top + 30}, value & 0x3F, 0, 0x08, true, 0, 0, false) < 0) return false;
         if (value & 0x40) {
           // A grace note: its column becomes a grace column.
           SymbolRecord* column = SeekColumnAtX(h, kEditRow, x);

@@ -55,16 +55,10 @@ TimingOptions ManualOptions(CManualClock& clock, CLogSink& log) {
 
 class FollowDisplay : public ::testing::Test {
  protected:
-  FollowDisplay()
-      : m_previousMidi(SetScoreMidi(&m_midi)),
-        m_previousEditor(InstallEditorStoreServices()),
-        m_timing(ManualOptions(m_clock, m_log)) {
-    m_timing.Open();
-  }
+  FollowDisplay() : m_previousMidi(SetScoreMidi(&m_midi)), m_timing(ManualOptions(m_clock, m_log)) { m_timing.Open(); }
   ~FollowDisplay() override {
     m_harness.reset();
     m_timing.Close();
-    SetScoreEditorBridge(m_previousEditor);
     SetScoreMidi(m_previousMidi);
   }
 
@@ -150,9 +144,8 @@ class FollowDisplay : public ::testing::Test {
     ScorePos position;
   };
 
-  CScoreMidiService m_midi;
+  CScoreMidiService m_midi{&EditorStoreServices()};
   IScoreMidi* m_previousMidi;
-  IScoreEditorBridge* m_previousEditor;
   CManualClock m_clock;
   CLogSink m_log{1 << 16};
   CTimingLibrary m_timing;

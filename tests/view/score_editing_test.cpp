@@ -60,12 +60,11 @@ class ScoreEditing : public ::testing::Test {
  protected:
   // The store reaches the editor (a note found under the mouse, a chord laid out) through the
   // services the program installs at start-up.
-  ScoreEditing() : m_previousMidi(SetScoreMidi(&m_midi)), m_previousEditor(InstallEditorStoreServices()) {}
+  ScoreEditing() : m_previousMidi(SetScoreMidi(&m_midi)) {}
   ~ScoreEditing() override {
     // The score's windows close while the conversion that paired its sequence is installed.
     m_harness.reset();
     SetScoreUndoFiles(m_previousUndo);
-    SetScoreEditorBridge(m_previousEditor);
     SetScoreMidi(m_previousMidi);
   }
 
@@ -213,9 +212,8 @@ class ScoreEditing : public ::testing::Test {
     return lefts;
   }
 
-  CScoreMidiService m_midi;
+  CScoreMidiService m_midi{&EditorStoreServices()};
   IScoreMidi* m_previousMidi;
-  IScoreEditorBridge* m_previousEditor;
   fs::path m_dir, m_path;
   // Whole-score undo steps (the commands on selected stems) keep their files here, as the
   // program's own folder keeps them.
@@ -591,10 +589,11 @@ TEST_F(ScoreEditing, EditShapeDragsReshapeTupletsHairpinsTrillsAndMoveBarlinesAs
   ASSERT_GE(GroupStemsInRect(H(), {540, t - 40, 660, t + 80}, 2, 3), 0);
   LayoutRowTuplets(Ed(), kEditRow);
   SelectColumnsInRange(Staff(), Rect16(1530, t, 2010, t + 80));
-  ASSERT_GE(InsertMarking(H(), Rect16(1530, t + 100, 2010, t + 130), SK_DYNAMIC_LINE, kHairpinCrescendo, false,
-                          true, false), 0);
+  ASSERT_GE(
+      InsertMarking(Ed(), Rect16(1530, t + 100, 2010, t + 130), SK_DYNAMIC_LINE, kHairpinCrescendo, false, true, false),
+      0);
   ClearAllSelectionMarks(H());
-  ASSERT_GE(InsertMarking(H(), Rect16(1090, t - 110, 1400, t - 80), SK_TRILL, 0, false, false, true), 0);
+  ASSERT_GE(InsertMarking(Ed(), Rect16(1090, t - 110, 1400, t - 80), SK_TRILL, 0, false, false, true), 0);
   Enter(0);
   ASSERT_TRUE(Route(kCmdEditShape));
   CStaffGeometry g;
@@ -846,7 +845,7 @@ TEST_F(ScoreEditing, StemClicksCollectTheStemsOfOneStaffAndASecondClickLetsOneGo
 TEST_F(ScoreEditing, ABandDraggedInChangeModeWithTheTrillToolMarksTheStemsUnderTheTrill) {
   ShowWholeSystem();
   const int t = kEditTrebleTop;
-  ASSERT_GE(InsertMarking(H(), Rect16(1090, t - 110, 1400, t - 80), SK_TRILL, 0, false, false, true), 0);
+  ASSERT_GE(InsertMarking(Ed(), Rect16(1090, t - 110, 1400, t - 80), SK_TRILL, 0, false, false, true), 0);
   Enter(0);
   m_harness->Palettes().SetMode(kEditModeMask, kModeChange);
   m_harness->Palettes().SelectTool(kToolTrill);
@@ -1591,7 +1590,7 @@ TEST_F(ScoreEditing, EighthsEnteredApartAndThenBeamedTogetherFormOneLaidOutGroup
 TEST_F(ScoreEditing, ANaturalOnATrillMarksBothOfItsRecordsAndANoteOutOfReachWritesNothing) {
   ShowWholeSystem();
   const int t = kEditTrebleTop;
-  ASSERT_GE(InsertMarking(H(), Rect16(1090, t - 110, 1400, t - 80), SK_TRILL, 0, false, false, true), 0);
+  ASSERT_GE(InsertMarking(Ed(), Rect16(1090, t - 110, 1400, t - 80), SK_TRILL, 0, false, false, true), 0);
   Enter(0);
   CPaletteSet& palettes = m_harness->Palettes();
   palettes.ClearToolSelection(true);

@@ -42,13 +42,11 @@ class ToolEditing : public ::testing::Test {
   // Whole-score undo steps keep their snapshots in files, as the program keeps them.
   ToolEditing()
       : m_previousMidi(SetScoreMidi(&m_midi)),
-        m_previousEditor(InstallEditorStoreServices()),
         m_undoFiles(MakeTempDir("tool undo")),
         m_previousUndoFiles(SetScoreUndoFiles(&m_undoFiles)) {}
   ~ToolEditing() override {
     m_harness.reset();
     SetScoreUndoFiles(m_previousUndoFiles);
-    SetScoreEditorBridge(m_previousEditor);
     SetScoreMidi(m_previousMidi);
   }
 
@@ -231,9 +229,8 @@ class ToolEditing : public ::testing::Test {
     Enter(0);
   }
 
-  CScoreMidiService m_midi;
+  CScoreMidiService m_midi{&EditorStoreServices()};
   IScoreMidi* m_previousMidi;
-  IScoreEditorBridge* m_previousEditor;
   CScoreUndoTempFiles m_undoFiles;
   IScoreUndoFiles* m_previousUndoFiles;
   std::filesystem::path m_dir, m_path;

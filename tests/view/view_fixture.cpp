@@ -12,6 +12,7 @@
 #include <QPainter>
 #include "document/emf_doc.h"
 #include "editor/score_layout.h"
+#include "editor/store_services.h"
 #include "editor/tie_insertion.h"
 #include "editor/view_settings.h"
 #include "images/image_files.h"
@@ -94,7 +95,10 @@ bool AddEditMusic(ScoreHeader* h, CScoreStore* store, std::string* error) {
     if (error) *error = step;
     return false;
   };
-  CScoreContext context(store, h);
+  // The program's editor measures texts and places records through the score's context.
+  CScoreContext context(store, h, &EditorStoreServices());
+  // The music is entered as a bare store enters it, nothing laid out, and laid out once below.
+  CStoreContext entry(store, h, kWithoutEditor);
   auto enter = [&](int staff) { return LeaveToHeader(h, kEditRow) && GoToPart(h, kEditRow, 0) &&
                                        GoToPage(h, kEditRow, 0) && GoToSystem(h, kEditRow, 0) &&
                                        GoToStaff(h, kEditRow, staff); };
@@ -103,20 +107,20 @@ bool AddEditMusic(ScoreHeader* h, CScoreStore* store, std::string* error) {
   // beamCode: the beams of a beamed stem, to the right in the low nibble (a group begins),
   // to the left in the high nibble (it joins the group before it).
   auto note = [&](int top, int x, int step, int value, int dots, uint8_t flags, int beamCode = 0) {
-    return InsertChord(h, {x, EditStepY(top, step)}, value, dots, flags, true, beamCode, kAnyVoice, true) >= 0;
+    return InsertChord(entry, {x, EditStepY(top, step)}, value, dots, flags, true, beamCode, kAnyVoice, true) >= 0;
   };
   // The treble staff.
   if (!enter(0)) return fail("step 1");
   const int t = kEditTrebleTop;
-  if (InsertClef(h, {170, t + 60}, 1) < 0) return fail("step 2");
+  if (InsertClef(entry, {170, t + 60}, 1) < 0) return fail("step 2");
   // A key signature goes across the system: every staff needs its clef first.
-  if (!enter(1) || InsertClef(h, {170, kEditBassTop + 20}, 2) < 0 || !enter(0)) return fail("step 2b");
-  if (InsertKeySignature(h, {230, t + 40}, 16, 1) < 0) return fail("step 3");
-  if (InsertTimeSignature(h, {290, t + 40}, 4, 4, 0) < 0) return fail("step 4");
+  if (!enter(1) || InsertClef(entry, {170, kEditBassTop + 20}, 2) < 0 || !enter(0)) return fail("step 2b");
+  if (InsertKeySignature(entry, {230, t + 40}, 16, 1) < 0) return fail("step 3");
+  if (InsertTimeSignature(entry, {290, t + 40}, 4, 4, 0) < 0) return fail("step 4");
   if (!note(t, 400, 137, kQuarter, 0, kDown) || !note(t, 550, 134, kEighth, 0, kUp | kBeamed, 0x01) ||
       !note(t, 640, 133, kEighth, 0, kUp | kBeamed, 0x10) || !note(t, 760, 131, kQuarter, 1, kUp))
     return fail("step 5");
-  if (InsertChord(h, {950, t + 40}, kEighth, 0, 0, false, 0, kAnyVoice, false) < 0) return fail("step 6");
+  if (InsertChord(entry, {950, t + 40}, kEighth, 0, 0, false, 0, kAnyVoice, false) < 0) return fail("step 6");
   if (!note(t, 1100, 132, kQuarter, 0, kUp) || !note(t, 1350, 132, kQuarter, 0, kUp) ||
       !note(t, 1550, 131, kQuarter, 0, kUp) || !note(t, 1750, 133, kQuarter, 0, kUp) ||
       !note(t, 2000, 130, kHalf, 0, kUp))
@@ -147,7 +151,7 @@ bool AddEditMusic(ScoreHeader* h, CScoreStore* store, std::string* error) {
   if (InsertTie(context, first, second, -1, nullptr, false) != 1) return fail("step 15");
   StaffBlock* staff = GetStoreCursor(h, kEditRow)->m_pStaff;
   SelectColumnsInRange(staff, Rect16(1530, t, 1770, t + 80));
-  const int slur = InsertMarking(h, Rect16(1530, t - 60, 1790, t), SK_SLUR, 0, false, true, true);
+  const int slur = InsertMarking(entry, Rect16(1530, t - 60, 1790, t), SK_SLUR, 0, false, true, true);
   if (slur < 0) return fail("step 16");
   LayoutStaffChords(context, kEditRow, true, kChordModeAuto, 0);
   SetLevelSelection(h, kDepthPart, false);

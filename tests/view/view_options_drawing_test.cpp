@@ -171,15 +171,14 @@ TEST_F(ViewOptionsDrawing, TheChordSymbolsFontAndColourAreThoseChosen) {
 // drawn across it.
 class CrossMeasureBeams : public ::testing::Test {
  protected:
-  CrossMeasureBeams() : m_previousMidi(SetScoreMidi(&m_midi)), m_previousEditor(InstallEditorStoreServices()) {}
+  CrossMeasureBeams() : m_previousMidi(SetScoreMidi(&m_midi)) {}
   ~CrossMeasureBeams() override {
     m_harness.reset();
-    SetScoreEditorBridge(m_previousEditor);
     SetScoreMidi(m_previousMidi);
   }
-  CScoreMidiService m_midi;
+  // As the program's: the conversion lays out the beams it changes through the editor.
+  CScoreMidiService m_midi{&EditorStoreServices()};
   IScoreMidi* m_previousMidi;
-  IScoreEditorBridge* m_previousEditor;
   std::unique_ptr<ViewHarness> m_harness = std::make_unique<ViewHarness>();
 };
 

@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
   // fonts, which takes a GUI application; none is shown.
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
-  InstallEditorStoreServices();
-  CScoreMidiService midi;
+  // As the program's: the conversion lays out the beams it changes through the editor.
+  CScoreMidiService midi(&EditorStoreServices());
   SetScoreMidi(&midi);
   SetScoreControllerBridge(&ScoreTempoRenumbering());
   ToolShell shell;

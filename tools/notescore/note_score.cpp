@@ -259,8 +259,8 @@ std::vector<ScoredNote> ReadScoreNotes(ScoreHeader* h, const ReadOptions& option
 }
 
 bool ReadOpenedScore(const std::string& path, const std::function<void(ScoreHeader*)>& read, std::string* error) {
-  InstallEditorStoreServices();
-  CScoreMidiService midi;
+  // As the program's: the conversion lays out the beams it changes through the editor.
+  CScoreMidiService midi(&EditorStoreServices());
   SetScoreMidi(&midi);
   SetScoreControllerBridge(&ScoreTempoRenumbering());
   bool ok = false;

@@ -25,7 +25,6 @@
 #include "recognition/driver/recog_options.h"
 #include "scorecontext/score_context.h"
 #include "scorefile/vez_file.h"
-#include "store/score_editor_bridge.h"
 #include "store/store_blocks.h"
 #include "store/store_limits.h"
 #include "store/store_rows.h"
@@ -41,21 +40,18 @@ namespace {
 // More pages at once than this are refused on the command line.
 constexpr int kMaxJobs = 256;
 
-// The services the program installs at its start for every score, installed for the run:
-// the editor lays out what recognition writes, the score-to-MIDI conversion keeps the score's
-// sequence and answers for its playback settings, and the line symbols found are written.
+// The services the program installs at its start for every score, installed for the run: the
+// score-to-MIDI conversion keeps the score's sequence, answers for its playback settings and
+// lays out the beams it changes through the editor, and the line symbols found are written.
+// (The editor lays out what recognition writes through the score's context: see Run.)
 class ScoreServices {
  public:
-  ScoreServices() : m_pPreviousEditor(InstallEditorStoreServices()), m_pPreviousMidi(SetScoreMidi(&m_Midi)) {}
-  ~ScoreServices() {
-    SetScoreMidi(m_pPreviousMidi);
-    SetScoreEditorBridge(m_pPreviousEditor);
-  }
+  ScoreServices() : m_Midi(&EditorStoreServices()), m_pPreviousMidi(SetScoreMidi(&m_Midi)) {}
+  ~ScoreServices() { SetScoreMidi(m_pPreviousMidi); }
   ScoreServices(const ScoreServices&) = delete;
   ScoreServices& operator=(const ScoreServices&) = delete;
 
  private:
-  IScoreEditorBridge* m_pPreviousEditor;
   CScoreMidiService m_Midi;
   IScoreMidi* m_pPreviousMidi;
   CLineSymbolServices m_LineSymbols;
@@ -244,9 +240,10 @@ int Run(const Options& options, std::ostream& err) {
     err << "vuvoze_recognize: not enough memory for a score\n";
     return 1;
   }
-  // The score's context, through which the editor lays out the chords of every page written,
-  // and its MIDI sequence, which the barlines written join, as in the program.
-  CScoreContext context(store, header);
+  // The score's context, which carries the editor's services: the editor lays out what every
+  // page writes as the program's editor does. And its MIDI sequence, which the barlines
+  // written join, as in the program.
+  CScoreContext context(store, header, &EditorStoreServices());
   ScoreMidi().CreateScoreMidDoc(store, header);
   struct MidiEnd {
     CScoreStore* store;

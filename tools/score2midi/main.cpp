@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  InstallEditorStoreServices();
-  CScoreMidiService midi;
+  // As the program's: the conversion lays out the beams it changes through the editor.
+  CScoreMidiService midi(&EditorStoreServices());
   SetScoreMidi(&midi);
   SetScoreControllerBridge(&ScoreTempoRenumbering());
   int status = 0;

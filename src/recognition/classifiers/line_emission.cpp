@@ -17,6 +17,7 @@
 #include "store/score_editor_bridge.h"
 #include "store/staff_block.h"
 #include "store/staff_scanners.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 #include "store/symbol_kinds.h"
 
@@ -174,7 +175,7 @@ int CLineLocalizer::ResolveTies(ScoreHeader* header, int row, CStoreContext* con
         if (side == 0) side = RecU8(second, kNotePositionOffset) >= w.highest ? -1 : 1;
         if (w.slurOpen && !(kTieUnderSlurShare * w.slurWidth > w.endWidth)) return false;
         int ids[3];
-        return EditorInsertTie(header, w.first, w.second, side, ids) > 0;
+        return context && context->Editor().InsertTie(*context, w.first, w.second, side, ids) > 0;
       };
       // Closes the pending pair; after a tie the walk reads the current stem again, as the
       // insertion moved the records.

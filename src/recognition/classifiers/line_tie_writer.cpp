@@ -16,8 +16,9 @@
 #include "store/markings.h"
 #include "store/record_walk.h"
 #include "store/rect16.h"
-#include "store/score_editor_bridge.h"
 #include "store/staff_block.h"
+#include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/symbol_kinds.h"
 
 namespace vuvoze {
@@ -230,14 +231,18 @@ void ClearSlurColumnMarks(ScoreHeader* h, int row) {
 }
 
 int WriteTieOrSlur(ScoreHeader* h, const TieSlurRequest& req) {
+  // The slur's marking is written without the editor, as recognition writes everything; the
+  // editor of the score's context makes the tie or shapes the slur. Without the score's context
+  // no tie is made and no slur shaped.
+  CStoreContext writing(StoreOf(h), h, kWithoutEditor);
+  CStoreContext& context = req.context ? *req.context : writing;
   const int row = req.row;
   const TieNotes notes = FindTieNotes(h, row, req);
   const int direction = req.orientation == 1 ? -1 : 1;
   if (notes.result == kTieNotes) {
     if (req.kind) *req.kind = kSymbolTie;
     int ids[3];
-    const int tied = req.context ? ScoreEditorBridge().InsertTie(*req.context, notes.left, notes.right, direction, ids)
-                                 : EditorInsertTie(h, notes.left, notes.right, direction, ids);
+    const int tied = context.Editor().InsertTie(context, notes.left, notes.right, direction, ids);
     if (tied > 0) return kSymbolTie;
   }
   if (req.kind) *req.kind = kSymbolSlur;
@@ -255,7 +260,7 @@ int WriteTieOrSlur(ScoreHeader* h, const TieSlurRequest& req) {
   box.left = int16_t(std::max(int(staff.left) + 1, box.left - sh / 2));
   box.right = int16_t(box.right + sh / 4);
   if (MeetsLowerArea(req, box, sh)) return 0;
-  const int made = InsertMarking(h, box, SK_SLUR, 0, false, false, req.orientation == 1);
+  const int made = InsertMarking(writing, box, SK_SLUR, 0, false, false, req.orientation == 1);
   if (made < 0) return 0;
   const int begin = made & 0xFFFF, end = int(uint32_t(made) >> 16);
   // The marking may have grown the staff's block into new memory.
@@ -274,8 +279,7 @@ int WriteTieOrSlur(ScoreHeader* h, const TieSlurRequest& req) {
     local.ToRect(&chords);
     const Rect ends{req.ends.left - staff.left, req.ends.top - staff.top, req.ends.right - staff.left,
                     req.ends.bottom - staff.top};
-    const int shaped = req.context ? ScoreEditorBridge().ShapeSlur(*req.context, begin, end, chords, direction, &ends)
-                                   : EditorShapeSlur(h, begin, end, chords, direction, &ends);
+    const int shaped = context.Editor().ShapeSlur(context, begin, end, chords, direction, &ends);
     if (shaped >= 0) return kSymbolSlur;
   }
   DeleteMarking(h, Rect16(-1, -1, -1, int16_t(begin)), SK_SLUR, 0);

@@ -26,6 +26,7 @@
 #include "store/score_blocks.h"
 #include "store/score_tables.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"
 #include "store/undo_history.h"
@@ -150,8 +151,10 @@ void ToStart(ScoreHeader* header, int row) {
 // Finishes the part of a run on which row 0 stands (at page depth or below): the part and the
 // score take `format` (the last recognised page's, when there is one), the part its staff list
 // and staves; a measure where nothing was recognised holds a whole rest, as a printed empty
-// measure means.
-void FinishFilledPart(ScoreHeader* header, int part, const PageFormat* format, int partLinking) {
+// measure means. The rests are written through `writing`, a context without an editor: the
+// run lays out nothing it writes.
+void FinishFilledPart(CStoreContext& writing, int part, const PageFormat* format, int partLinking) {
+  ScoreHeader* header = writing.GetScore();
   LeavePage(header, 0);
   if (format) {
     if (PageFormat* pf = GetLevelPageFormat(header, 0)) *pf = *format;
@@ -162,7 +165,7 @@ void FinishFilledPart(ScoreHeader* header, int part, const PageFormat* format, i
   GoToPart(header, 0, part);
   FinishRecognizedPart(header, 0, kPartMark, partLinking);
   ToStart(header, 0);
-  FillEmptyMeasures(header, true);
+  FillEmptyMeasures(writing, true);
   ToStart(header, 0);
 }
 
@@ -464,6 +467,7 @@ class CPagePool {
 }  // namespace
 
 int FinishCancelledParts(ScoreHeader* header, int partLinking) {
+  CStoreContext writing(StoreOf(header), header, kWithoutEditor);
   int pagesKept = 0;
   LeaveToHeader(header, 0);
   for (int p = 0; GoToPart(header, 0, p); ++p) {
@@ -475,7 +479,7 @@ int FinishCancelledParts(ScoreHeader* header, int partLinking) {
       GoToPage(header, 0, pageCount - 1);
       const PageFormat* last = GetPageFormat(header, 0);
       const PageFormat format = last ? *last : PageFormat{};
-      FinishFilledPart(header, p, last ? &format : nullptr, partLinking);
+      FinishFilledPart(writing, p, last ? &format : nullptr, partLinking);
       pagesKept += pageCount;
     }
     LeaveToHeader(header, 0);
@@ -486,6 +490,8 @@ int FinishCancelledParts(ScoreHeader* header, int partLinking) {
 int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages, CStoreContext* context, int jobs) {
   ScoreHeader* header = GetCurrentScoreHeader(store);
   if (!header) return 0;
+  // What the run writes beside the pages (the whole rests of empty measures) is not laid out.
+  CStoreContext writing(store, header, kWithoutEditor);
   if (InstrumentTable* table = GetInstrumentTable(header))
     if (table->m_nCount <= 0) LoadDefaultInstruments(table);
   int32_t total = 0;
@@ -562,7 +568,7 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
   auto finishPart = [&] {
     LeaveSystem(header, 0);
     if (total == 0 || (GetPageCount(header, 0) <= 0 && GetPartCount(header) < 2)) return false;
-    FinishFilledPart(header, newPart, haveFormat ? &savedFormat : nullptr, pages.PartLinking());
+    FinishFilledPart(writing, newPart, haveFormat ? &savedFormat : nullptr, pages.PartLinking());
     return true;
   };
 

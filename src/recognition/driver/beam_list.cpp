@@ -13,6 +13,7 @@
 #include "recognition/geometry/stave_params.h"
 #include "store/staff_block.h"
 #include "store/stem_groups.h"
+#include "store/store_context.h"
 #include "store/symbol_kinds.h"
 
 namespace vuvoze {
@@ -169,7 +170,8 @@ void CBeamList::VisitRects(CRecogMask& mask) const {
   }
 }
 
-int CBeamList::EmitAll(ScoreHeader* header, int row) {
+int CBeamList::EmitAll(CStoreContext& context, int row) {
+  ScoreHeader* header = context.GetScore();
   INoteStages& notes = m_Page.Notes();
   int written = 0;
   for (int i = 0; i < GetBeamCount();) {

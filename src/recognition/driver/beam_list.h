@@ -44,7 +44,7 @@ class CBeamList : public CCandidateList, public IStemTableWatcher {
   // the staff most of its stems stand on; a beam left with fewer than two such stems is
   // deleted and its stems forget it. A beam whose staff the page does not have (in the
   // score or among the stave records) is skipped; the others are written. The number written.
-  int EmitAll(ScoreHeader* header, int row) override;
+  int EmitAll(CStoreContext& context, int row) override;
   // Paints white the bands between neighbouring stems of every beam, a third of the beam
   // thickness beyond the lines they carry.
   void VisitRects(CRecogMask& mask) const override;

@@ -11,6 +11,7 @@
 #include "store/score_editor_bridge.h"
 #include "store/signatures.h"
 #include "store/staff_block.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 #include "store/symbol_kinds.h"
 
@@ -47,7 +48,7 @@ int CCandidateList::Compare(int i, int j) const {
   return 1;
 }
 
-int CCandidateList::EmitItem(int, ScoreHeader*, int) { return 0; }
+int CCandidateList::EmitItem(int, CStoreContext&, int) { return 0; }
 
 void CCandidateList::Sort() { SelectionSort(); }
 
@@ -61,14 +62,15 @@ void CCandidateList::SelectionSort() {
   }
 }
 
-int CCandidateList::EmitAll(ScoreHeader* header, int row) {
+int CCandidateList::EmitAll(CStoreContext& context, int row) {
+  ScoreHeader* header = context.GetScore();
   SelectionSort();
   const int n = GetCount();
   for (int i = 0; i < n; ++i) {
     // An item whose staff the page lacks is written wherever the row stands; the store refuses
     // what does not fit there.
     if (i == 0 || ItemAt(i).staff != ItemAt(i - 1).staff) SeekStaffOnPage(header, row, ItemAt(i).staff);
-    EmitItem(i, header, row);
+    EmitItem(i, context, row);
   }
   return n;
 }
@@ -96,7 +98,8 @@ void CBarlineList::Insert(int staff, const Rect& rect) {
   m_items.insert(at, {staff, rect});
 }
 
-int CChordDiagramList::EmitItem(int i, ScoreHeader* header, int row) {
+int CChordDiagramList::EmitItem(int i, CStoreContext& context, int row) {
+  ScoreHeader* header = context.GetScore();
   const ChordDiagramCandidate& d = m_items.at(size_t(i));
   Rect16 staff;
   if (!StaffBlockRect(header, row, &staff)) return -1;
@@ -113,16 +116,17 @@ int CChordDiagramList::EmitItem(int i, ScoreHeader* header, int row) {
   return 0;
 }
 
-int CClefList::EmitItem(int i, ScoreHeader* header, int row) {
+int CClefList::EmitItem(int i, CStoreContext& context, int row) {
+  ScoreHeader* header = context.GetScore();
   const CodedCandidate& c = m_items.at(size_t(i));
   const Rect& r = c.item.rect;
   const Point at{r.left, int16_t((r.top + r.bottom) / 2)};
   // The store decides itself which clef leads its staff; it gets the clef type alone.
-  const int offset = InsertClef(header, at, c.code & kClefTypeMask);
+  const int offset = InsertClef(context, at, c.code & kClefTypeMask);
   if (offset < 0) return offset;
   Rect16 staff;
   if (!StaffBlockRect(header, row, &staff)) return offset;
-  if (c.code & kClefChangeBit) return EditorLayoutClef(header, offset, r.left - staff.left);
+  if (c.code & kClefChangeBit) return context.Editor().LayoutClef(context, offset, r.left - staff.left, kEditRow);
   // A start clef keeps what was recognised, but never stands further in than 3/8 of the
   // staff's height: a wider box took in ink right of the clef.
   Rect16 rel(int16_t(r.left - staff.left), int16_t(r.top - staff.top), int16_t(r.right - staff.left),
@@ -172,14 +176,17 @@ int CKeySignatureList::Compare(int i, int j) const {
   return a.rect.left < b.rect.left ? -1 : a.rect.left == b.rect.left ? 0 : 1;
 }
 
-int CKeySignatureList::EmitItem(int i, ScoreHeader* header, int row) {
+int CKeySignatureList::EmitItem(int i, CStoreContext& context, int row) {
+  ScoreHeader* header = context.GetScore();
   const KeySignatureCandidate& k = m_items.at(size_t(i));
   Rect16 staff;
   if (!StaffBlockRect(header, row, &staff)) return -1;
   const int x = k.item.rect.left - staff.left;
-  const int offset = InsertKeySignatureRecord(header, x, k.flats ? kStoreFlats : kStoreSharps, k.count);
-  if (offset >= 0) EditorLayoutKeySignature(header, offset, x, row);
-  return offset;
+  // The record keeps the box the signature was read in. Laid out by the editor, a key change
+  // read inside a staff (a natural before a note can be read as one) took the room its
+  // accidentals are given and reached over the chord printed right after it, which the
+  // clean-up then deleted as a chord read on a signature.
+  return InsertKeySignatureRecord(context, x, k.flats ? kStoreFlats : kStoreSharps, k.count);
 }
 
 void CKeySignatureList::VisitRects(CRecogMask& mask) const {
@@ -208,7 +215,7 @@ void CTimeSignatureList::Add(bool firstOfSystem, int staff, const Rect& rect, in
   m_items.push_back(t);
 }
 
-int CTimeSignatureList::EmitItem(int i, ScoreHeader* header, int row) {
+int CTimeSignatureList::EmitItem(int i, CStoreContext& context, int row) {
   const TimeSignatureCandidate& t = m_items.at(size_t(i));
   if (t.count <= 0) return 0;
   auto centre = [](const Rect& r) { return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
@@ -216,7 +223,7 @@ int CTimeSignatureList::EmitItem(int i, ScoreHeader* header, int row) {
   int16_t offsets[kTimeCandidateMembers] = {};
   for (int k = 1; k < t.count; ++k) offsets[k] = int16_t(centre(t.members[k]).x - at.x);
   (void)row;
-  return InsertTimeSignatures(header, at, offsets, t.first, t.second, 0);
+  return InsertTimeSignatures(context, at, offsets, t.first, t.second, 0);
 }
 
 void CTimeSignatureList::VisitRects(CRecogMask& mask) const {

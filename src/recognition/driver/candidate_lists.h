@@ -17,6 +17,8 @@
 
 namespace vuvoze {
 
+class CStoreContext;
+
 class CPageRecognizer;
 class CRecogMask;
 struct ScoreHeader;
@@ -75,15 +77,15 @@ class CCandidateList {
   virtual int Compare(int i, int j) const;
   virtual void Swap(int i, int j) = 0;
   virtual int GetCount() const = 0;
-  // Writes item i on row's current staff; negative when the store refused it. The base writes
-  // nothing.
-  virtual int EmitItem(int i, ScoreHeader* header, int row);
+  // Writes item i on row's current staff through the score's context (whose editor lays out
+  // what is written); negative when the store refused it. The base writes nothing.
+  virtual int EmitItem(int i, CStoreContext& context, int row);
   virtual void RemoveAll() = 0;
   // Selection sort through Compare and Swap.
   virtual void Sort();
   // Sorts (always with the common sort), then moves row to each item's staff when the staff
   // changes and writes the item; the item count.
-  virtual int EmitAll(ScoreHeader* header, int row);
+  virtual int EmitAll(CStoreContext& context, int row);
   // Marks every item's rectangle in the mask.
   virtual void VisitRects(CRecogMask& mask) const;
 
@@ -126,7 +128,7 @@ class CCandidateArray : public CCandidateList {
 class CAreaList : public CCandidateArray<CandidateItem> {
  public:
   void Sort() override {}
-  int EmitAll(ScoreHeader*, int) override { return 0; }
+  int EmitAll(CStoreContext&, int) override { return 0; }
   // A chord-diagram area: nothing when one already differs from rect by less than
   // kSameAreaPixels on every edge; otherwise rect with its right and bottom edges moved out by
   // kAreaMarginPixels.
@@ -139,7 +141,7 @@ class CAreaList : public CCandidateArray<CandidateItem> {
 // the strings and fret lines (byte 38), the string words (from byte 40) and its rectangle.
 class CChordDiagramList : public CCandidateArray<ChordDiagramCandidate> {
  public:
-  int EmitItem(int i, ScoreHeader* header, int row) override;
+  int EmitItem(int i, CStoreContext& context, int row) override;
 };
 
 // Barlines and space-barlines: kept in order of staff, then left edge; never written (the
@@ -154,7 +156,7 @@ class CClefList : public CCandidateArray<CodedCandidate> {
  public:
   // A start clef keeps the rectangle it was recognised with, its left edge brought within
   // 3/8 of the staff height of the staff's start; a clef change is laid out by the editor.
-  int EmitItem(int i, ScoreHeader* header, int row) override;
+  int EmitItem(int i, CStoreContext& context, int row) override;
   // Treble clefs found at a staff's start reach above and below their box as the classifier
   // reports it: their rectangle grows by a sixth of its height at both ends first.
   void VisitRects(CRecogMask& mask) const override;
@@ -168,7 +170,7 @@ class CKeySignatureList : public CCandidateArray<KeySignatureCandidate> {
   // Unlike the other lists, keys are written left to right on a staff: naturals standing alone
   // cancel the key before them, and the store refuses them while that key is not written yet.
   int Compare(int i, int j) const override;
-  int EmitItem(int i, ScoreHeader* header, int row) override;
+  int EmitItem(int i, CStoreContext& context, int row) override;
   void VisitRects(CRecogMask& mask) const override;
 };
 
@@ -179,7 +181,7 @@ class CTimeSignatureList : public CCandidateArray<TimeSignatureCandidate> {
   // any other reading is dropped.
   void Add(bool firstOfSystem, int staff, const Rect& rect, int first, int second);
   // The time signature on every staff of the group's system, each staff at its member's x.
-  int EmitItem(int i, ScoreHeader* header, int row) override;
+  int EmitItem(int i, CStoreContext& context, int row) override;
   void VisitRects(CRecogMask& mask) const override;
 };
 
@@ -190,7 +192,7 @@ class CTimeSignatureList : public CCandidateArray<TimeSignatureCandidate> {
 class CRestList : public CCandidateArray<CodedCandidate> {
  public:
   explicit CRestList(CPageRecognizer& page) : m_Page(page) {}
-  int EmitItem(int i, ScoreHeader* header, int row) override;
+  int EmitItem(int i, CStoreContext& context, int row) override;
 
  private:
   CPageRecognizer& m_Page;

@@ -47,8 +47,8 @@ struct PageText;
 struct PageWriteTarget {
   CScoreStore* store = nullptr;
   ScoreHeader* header = nullptr;
-  // The score's context, through which the editor lays out the chords written (null: the
-  // chords stay as recognition measured them).
+  // The score's context, through which the editor lays out what is written (a context
+  // without an editor: it stays as recognition measured it). Set while the page is written.
   CStoreContext* context = nullptr;
   // Row 0's part and page once the page is appended.
   int partIndex = -1;

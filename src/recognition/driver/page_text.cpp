@@ -446,7 +446,7 @@ class TextPlacement {
     cursor.SetRecordRect(Rect{box.left - staff.rect.left, box.top - staff.rect.top, box.right - staff.rect.left,
                               box.bottom - staff.rect.top},
                          (box.right - box.left) / 2);
-    ScoreEditorBridge().FitTaggedSymbol(m_context, TagOfKind(kind), offset);
+    m_context.Editor().FitTaggedSymbol(m_context, TagOfKind(kind), offset);
   }
 
   void PlaceBlocks(const Band& band) {

@@ -18,6 +18,7 @@
 #include "store/score_editor_bridge.h"
 #include "store/signatures.h"
 #include "store/staff_block.h"
+#include "store/store_context.h"
 #include "store/store_limits.h"
 #include "store/store_rows.h"
 
@@ -31,17 +32,18 @@ constexpr int kLayoutKeepingStems = 5;
 constexpr int kProgressAfterStems = 550;
 constexpr int kProgressAfterPasses = 950;
 
-// Every chord column of every staff of the row's page laid out again by the editor, through
-// the score's context; nothing without one.
-void LayoutPageChords(CStoreContext* context, ScoreHeader* header, int row) {
+// Every chord column of every staff of the row's page laid out by the editor, through the
+// score's context (nothing without an editor), once all are written.
+void LayoutPageChords(CStoreContext& context, int row) {
+  ScoreHeader* header = context.GetScore();
   LeaveSystem(header, row);
-  if (!context) return;
+  if (!context.HasEditor()) return;
   while (GoToSystem(header, row, kStepNext)) {
     for (int s = 0; GoToStaff(header, row, s); ++s) {
       for (SymbolRecord* r = FirstRecord(header, row); r; r = NextTopRecord(header, row)) {
         if (r->m_dwTag != kTagChordColumn && r->m_dwTag != kTagGraceColumn) continue;
         const int at = GetRecordOffset(header, row);
-        const int laid = ScoreEditorBridge().LayoutChord(*context, at, kLayoutKeepingStems, row, 0);
+        const int laid = context.Editor().LayoutChord(context, at, kLayoutKeepingStems, row, 0);
         SeekRecord(header, row, laid >= 0 ? laid : at);
       }
     }
@@ -134,19 +136,24 @@ void DropClefChangesOnNoteStems(CPageRecognizer& page) {
 
 }  // namespace
 
-void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row,
-                                                    CStoreContext* context) {
-  page.m_Beams.EmitAll(header, row);
+void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, CStoreContext& context, int row) {
+  ScoreHeader* header = context.GetScore();
+  // The lists are written without the editor: laid out as they are written, the records would
+  // move under the later lists of the same page, which place what they write by what
+  // recognition measured. The editor of the caller's context lays the page out once its
+  // chords stand, and it alone makes the ties and shapes the slurs of the line symbols.
+  CStoreContext writing(context.m_pStore, header, kWithoutEditor);
+  page.m_Beams.EmitAll(writing, row);
   DropClefChangesOnNoteStems(page);
   {
     CHoldMeasureAlignment hold(header, row);
-    page.m_Clefs.EmitAll(header, row);
-    page.m_KeySignatures.EmitAll(header, row);
-    page.m_TimeSignatures.EmitAll(header, row);
+    page.m_Clefs.EmitAll(writing, row);
+    page.m_KeySignatures.EmitAll(writing, row);
+    page.m_TimeSignatures.EmitAll(writing, row);
   }
   // Before the chords: a chord column is written round what stands at its x, while a record
   // written among a column's records afterwards would part the column from its stems.
-  page.m_ChordDiagrams.EmitAll(header, row);
+  page.m_ChordDiagrams.EmitAll(writing, row);
   INoteStages& notes = page.Notes();
   for (int i = 0; i < page.GetStaveCount(); ++i) {
     if (!SeekStaffOnPage(header, row, i)) continue;
@@ -167,11 +174,11 @@ void CRecognitionPagePasses::EmitRecognitionResults(CPageRecognizer& page, Score
       }
     EmitStemlessChords(page, i, header, row);
   }
-  LayoutPageChords(context, header, row);
-  page.m_Rests.EmitAll(header, row);
+  LayoutPageChords(context, row);
+  page.m_Rests.EmitAll(writing, row);
   page.m_Arpeggios.Emit(header, row);
   EmitSignLists(page.m_SignLists, header, row);
-  page.m_LineSymbols.EmitLineSymbols(header, row, 0, context);
+  page.m_LineSymbols.EmitLineSymbols(header, row, 0, &context);
 }
 
 // ---- the steps -----------------------------------------------------------------------------
@@ -222,7 +229,7 @@ bool StepLineSymbols(CPageRecognizer& page) {
 bool StepEmitSymbols(CPageRecognizer& page) {
   PageWriteTarget* target = page.Target();
   if (!target) return false;
-  CRecognitionPagePasses().EmitRecognitionResults(page, target->header, 0, target->context);
+  CRecognitionPagePasses().EmitRecognitionResults(page, *target->context, 0);
   return true;
 }
 

@@ -43,13 +43,13 @@ class CRecognitionPagePasses {
   // erased the heads and stems their ends touch); the job reads the erased page again
   // afterwards.
   void LocaliseLineSymbols(CPageRecognizer& page, RecognitionJob& job, WorkBufferTable& buffers);
-  // Writes every candidate list of the page into row's page of the score, in this order:
-  // the beams with their stems, clefs, key signatures, time signatures, then the stems of
-  // every staff as chords, the page's chord columns laid out again by the editor through the
-  // score's context (when there is one), the rests, the arpeggios in front of their chords,
-  // the pedal marks and the dynamics, the line symbols (curves, ties between notes,
-  // brackets).
-  void EmitRecognitionResults(CPageRecognizer& page, ScoreHeader* header, int row, CStoreContext* context = nullptr);
+  // Writes every candidate list of the page into row's page of the score, without laying out
+  // what is written, in this order: the beams with their stems, clefs, key signatures, time
+  // signatures, then the stems of every staff as chords, the page's chord columns laid out
+  // once by the editor of the context (when it has one), the rests, the arpeggios in front of
+  // their chords, the pedal marks and the dynamics, the line symbols (curves, ties between
+  // notes made and slurs shaped by the context's editor, brackets).
+  void EmitRecognitionResults(CPageRecognizer& page, CStoreContext& context, int row);
 };
 
 // Of two overlapping stems of a staff, the first overlap test that decides drops one; when

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "store/score_blocks.h"
 #include "store/score_tables.h"
 #include "store/store_blocks.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 #include "store/store_structure.h"
 #include "store/store_units.h"
@@ -360,6 +362,10 @@ int RecognizePageImageTurning(CPageRecognizer& page, RecognitionJob& job) {
 }
 
 int WriteRecognizedPage(CPageRecognizer& page, CScoreStore* store, ScoreHeader* header, CStoreContext* context) {
+  // Without the score's own context the page is written without an editor: nothing it writes
+  // is laid out.
+  std::optional<CStoreContext> own;
+  if (!context) context = &own.emplace(store, header, kWithoutEditor);
   PageWriteTarget target;
   target.store = store;
   target.header = header;

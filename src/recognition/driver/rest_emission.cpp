@@ -16,6 +16,7 @@
 #include "store/record_stream.h"
 #include "store/record_tags.h"
 #include "store/staff_block.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
 
 namespace vuvoze {
@@ -50,12 +51,13 @@ int NearestLine(int y, int q) {
 
 }  // namespace
 
-int CRestList::EmitItem(int i, ScoreHeader* header, int row) {
+int CRestList::EmitItem(int i, CStoreContext& context, int row) {
+  ScoreHeader* header = context.GetScore();
   const CodedCandidate& c = m_items.at(size_t(i));
   const Rect& r = c.item.rect;
   const int cls = c.code & kRestClassMask;
   const Point centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  const int column = InsertChord(header, centre, cls, 0, 0, false, 0, kAnyVoice, false);
+  const int column = InsertChord(context, centre, cls, 0, 0, false, 0, kAnyVoice, false);
   if (column < 0) return column;
   // The rest's own stem: the column may already have held others.
   const int stemOffset = GetStemOffset(header, row);
