@@ -8,6 +8,10 @@
 #include "store/store_internal.h"
 #include "store/symbol_kinds.h"
 
+namespace vuvoze {
+class CStoreContext;
+}  // namespace vuvoze
+
 namespace vuvoze::detail {
 
 // Updates the score's MIDI sequence for the symbol of `kind` at `offset` of row 0's staff

@@ -74,15 +74,14 @@ Layout LayoutOf(ScoreHeader* header) {
   return parts;
 }
 
-int BarlineRecords(ScoreHeader* header) {
-  int n = 0;
+// Calls f() with row 3 on every staff of the score in turn, then leaves the row at the header.
+template <typename F>
+void ForEachStaff(ScoreHeader* header, F&& f) {
   LeaveToHeader(header, 3);
   for (int p = 0; GoToPart(header, 3, p); ++p) {
     for (int g = 0; GoToPage(header, 3, g); ++g) {
       for (int s = 0; GoToSystem(header, 3, s); ++s) {
-        for (int i = 0; GoToStaff(header, 3, i); ++i)
-          for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3))
-            if (r->m_dwTag == kTagBarline) ++n;
+        for (int i = 0; GoToStaff(header, 3, i); ++i) f();
         LeaveSystem(header, 3);
       }
       LeavePage(header, 3);
@@ -90,50 +89,37 @@ int BarlineRecords(ScoreHeader* header) {
     LeavePart(header, 3);
   }
   LeaveToHeader(header, 3);
+}
+
+int BarlineRecords(ScoreHeader* header) {
+  int n = 0;
+  ForEachStaff(header, [&] {
+    for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3))
+      if (r->m_dwTag == kTagBarline) ++n;
+  });
   return n;
 }
 
 // The tags of the top-level records of every staff of the score, in order, with spaces.
 std::vector<std::string> StaffTags(ScoreHeader* header) {
   std::vector<std::string> staves;
-  LeaveToHeader(header, 3);
-  for (int p = 0; GoToPart(header, 3, p); ++p) {
-    for (int g = 0; GoToPage(header, 3, g); ++g) {
-      for (int s = 0; GoToSystem(header, 3, s); ++s) {
-        for (int i = 0; GoToStaff(header, 3, i); ++i) {
-          std::string& tags = staves.emplace_back();
-          for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextTopRecord(header, 3)) {
-            const uint32_t t = r->m_dwTag;
-            tags += std::string{char(t & 0xFF), char(t >> 8 & 0xFF), char(t >> 16 & 0xFF), char(t >> 24)} + ' ';
-          }
-        }
-        LeaveSystem(header, 3);
-      }
-      LeavePage(header, 3);
+  ForEachStaff(header, [&] {
+    std::string& tags = staves.emplace_back();
+    for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextTopRecord(header, 3)) {
+      const uint32_t t = r->m_dwTag;
+      tags += std::string{char(t & 0xFF), char(t >> 8 & 0xFF), char(t >> 16 & 0xFF), char(t >> 24)} + ' ';
     }
-    LeavePart(header, 3);
-  }
-  LeaveToHeader(header, 3);
+  });
   return staves;
 }
 
 // Every record of every staff of the score, byte for byte, in order.
 std::string StaffRecordBytes(ScoreHeader* header) {
   std::string bytes;
-  LeaveToHeader(header, 3);
-  for (int p = 0; GoToPart(header, 3, p); ++p) {
-    for (int g = 0; GoToPage(header, 3, g); ++g) {
-      for (int s = 0; GoToSystem(header, 3, s); ++s) {
-        for (int i = 0; GoToStaff(header, 3, i); ++i)
-          for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3))
-            bytes.append(reinterpret_cast<const char*>(r), RecU8(r, kRecordLengthOffset));
-        LeaveSystem(header, 3);
-      }
-      LeavePage(header, 3);
-    }
-    LeavePart(header, 3);
-  }
-  LeaveToHeader(header, 3);
+  ForEachStaff(header, [&] {
+    for (SymbolRecord* r = FirstRecord(header, 3); r; r = NextRecord(header, 3))
+      bytes.append(reinterpret_cast<const char*>(r), RecU8(r, kRecordLengthOffset));
+  });
   return bytes;
 }
 
