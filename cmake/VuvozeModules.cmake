@@ -1,6 +1,8 @@
 # Helpers shared by every module, test, benchmark and fuzz target.
 
-set(VUVOZE_WARNINGS -Wall -Wextra)
+# A dangling else is an error: a gtest EXPECT macro under an unbraced if hides one, and the
+# warning alone came back after every clean-up.
+set(VUVOZE_WARNINGS -Wall -Wextra -Werror=dangling-else)
 
 # vuvoze_module(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...] [ENGINE])
 # One static library per module. An ENGINE module may not link Qt Widgets: the build

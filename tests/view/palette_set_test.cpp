@@ -258,10 +258,14 @@ TEST(PaletteSet, EachToolCursorShowsItsToolItsModeAndItsOptions) {
     EXPECT_EQ(parts.beam, c.expected.beam) << id;
     const QImage picture = RenderToolCursor(id, QSize(32, 32));
     ASSERT_FALSE(picture.isNull()) << id;
-    if (c.expected.mode == P::kInsert && !c.expected.flipped && c.expected.beam == P::kNoBeam)
+    if (c.expected.mode == P::kInsert && !c.expected.flipped && c.expected.beam == P::kNoBeam) {
       EXPECT_EQ(picture, RenderToolPicture(c.tool, QSize(32, 32))) << "the plain cursor is the tool's picture";
-    for (const auto& [other, seen] : pictures[c.tool])
-      if (other != id) EXPECT_NE(picture, seen) << id << " looks like " << other;
+    }
+    for (const auto& [other, seen] : pictures[c.tool]) {
+      if (other != id) {
+        EXPECT_NE(picture, seen) << id << " looks like " << other;
+      }
+    }
     pictures[c.tool].push_back({id, picture});
   }
   // Ids no tool cursor has.
