@@ -120,6 +120,28 @@ TEST(PrintWeight, TheThickenedCopyGrowsEveryStrokeByOneAllRoundAndLeavesSpecksAs
   EXPECT_EQ(ThickenedCopy(nullptr), nullptr);
 }
 
+// Strokes read eight bytes of a row at a time: one across the boundary of two such stretches,
+// one ending at the first's last pixel and one starting at the next's first, and one to the
+// right edge of a wide row; a speck just past a boundary.
+TEST(PrintWeight, TheThickenedCopyOfAWideRowGrowsStrokesAcrossItsStretches) {
+  const int width = 150, height = 8;
+  const auto stroke = [](int x, int y) {
+    return (y == 2 && x >= 50 && x < 100) || (y == 4 && x >= 60 && x < 64) || (y == 5 && x >= 64 && x < 68) ||
+           (y == 6 && x >= 120) || (x == 128 && y < 6);
+  };
+  const auto speck = [](int x, int y) { return x == 65 && y == 0; };
+  const TestPage page = DrawnPage(width, height, [&](int x, int y) { return stroke(x, y) || speck(x, y); });
+  const auto copy = ThickenedCopy(page.dib.data());
+  ASSERT_NE(copy, nullptr);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      bool near = speck(x, y);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) near |= stroke(x + dx, y + dy);
+      EXPECT_EQ(Black(copy.get(), x, y), near) << x << "," << y;
+    }
+}
+
 // What the page's set-up was given to read: the picture, and whether the row just under the
 // first staff's top line (white on the page as printed) is ink there.
 struct SetUpSaw {

@@ -48,25 +48,33 @@ std::vector<uint8_t> InkWithoutSpecks(const uint8_t* pixels, size_t stride, size
   };
   std::vector<Run> runs;
   std::vector<size_t> rowStart(rows + 1, 0);
+  const size_t pixelBytes = (size_t(width) + 7) / 8;
   for (size_t y = 0; y < rows; ++y) {
     rowStart[y] = runs.size();
     const uint8_t* row = pixels + y * stride;
-    int32_t x = 0;
-    while (x < width) {
-      const size_t byte = size_t(x) / 8;
-      const uint8_t ink = uint8_t(~row[byte] & PixelBits(byte, width));
-      if (x % 8 == 0 && ink == 0) {
-        x += 8;
-        continue;
+    // A run starts or ends wherever a pixel's colour differs from the one before it (white
+    // before the row and past its width), found eight bytes at a time.
+    uint64_t before = 0;  // the ink of the pixel before the word, in the top bit
+    int32_t x0 = -1;      // the start of the run being read
+    for (size_t i = 0; i < pixelBytes; i += 8) {
+      const size_t bytes = std::min<size_t>(8, pixelBytes - i);
+      uint64_t ink = 0;
+      for (size_t k = 0; k < bytes; ++k)
+        ink |= uint64_t(uint8_t(~row[i + k] & PixelBits(i + k, width))) << (56 - 8 * k);
+      for (uint64_t changes = ink ^ ((ink >> 1) | before); changes;) {
+        const int bit = __builtin_clzll(changes);
+        changes &= ~((uint64_t(1) << 63) >> bit);
+        const int32_t x = int32_t(8 * i) + bit;
+        if (x0 < 0) {
+          x0 = x;
+        } else {
+          runs.push_back({x0, x, int32_t(runs.size())});
+          x0 = -1;
+        }
       }
-      if (!(ink & (0x80 >> (x % 8)))) {
-        ++x;
-        continue;
-      }
-      const int32_t x0 = x;
-      while (x < width && !(row[size_t(x) / 8] & (0x80 >> (x % 8)))) ++x;
-      runs.push_back({x0, x, int32_t(runs.size())});
+      before = ink << 63;
     }
+    if (x0 >= 0) runs.push_back({x0, width, int32_t(runs.size())});
   }
   rowStart[rows] = runs.size();
   // Pieces: runs joined to the runs of the row before that they touch, side or corner.
@@ -103,7 +111,16 @@ std::vector<uint8_t> InkWithoutSpecks(const uint8_t* pixels, size_t stride, size
     for (size_t i = rowStart[y]; i < rowStart[y + 1]; ++i) {
       const Box& b = boxes[size_t(root(int32_t(i)))];
       if (b.right - b.left <= kSpeckPixels && b.bottom - b.top <= kSpeckPixels) continue;
-      for (int32_t x = runs[i].x0; x < runs[i].x1; ++x) ink[y * stride + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+      uint8_t* row = ink.data() + y * stride;
+      const size_t b0 = size_t(runs[i].x0) / 8, b1 = size_t(runs[i].x1 - 1) / 8;
+      const uint8_t first = uint8_t(0xFF >> (runs[i].x0 % 8)), last = uint8_t(0xFF << (7 - (runs[i].x1 - 1) % 8));
+      if (b0 == b1) {
+        row[b0] |= uint8_t(first & last);
+      } else {
+        row[b0] |= first;
+        std::fill(row + b0 + 1, row + b1, uint8_t(0xFF));
+        row[b1] |= last;
+      }
     }
   return ink;
 }
