@@ -203,8 +203,9 @@ constexpr GuardedPage kGuardedPages[] = {
     // its last column, the only one with the notch between those arms); a double flat whose
     // first bowl touches the second flat's stem was not found (0.964 at 200 dpi, 0.991 clean).
     {"doubles",        "doubles",      false, {1.000, 0.670, 0.927, 0.927, 0.991, 1.000}},
-    // The second engraver's double flats, read as one flat (0.964).
-    {"doubles_song",   "doubles_song", false, {0.982, 0.685, 0.836, 0.836, 0.964, 0.727}},
+    // The second engraver's double flats, read as one flat (0.964), and its narrow flats at 200
+    // dpi, whose bowls end a pixel short of the width a flat's bowl reaches (0.727).
+    {"doubles_song",   "doubles_song", false, {1.000, 0.721, 0.836, 0.836, 0.982, 0.782}},
     // An upbeat told by the last measure alone.
     {"pickup",         "pickup",       false, {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
 };

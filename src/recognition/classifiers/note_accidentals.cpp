@@ -180,7 +180,7 @@ int FindFlatBeforeNote(const SignProbe& p, const Rect16& head, int code, int yc,
   const int bandLeft = W.left;
   const int j0 = (S >> 5) + (S >> 3);
   SignProfile bowl;
-  auto bowlWidth = [&](int left) {
+  auto bowlWidth = [&](int left, int j0) {
     W.left = int16_t(left);
     W.right = int16_t(std::min(W.left + (S >> 1) + (S >> 3), xh));
     if (W.right <= W.left) return 0;
@@ -191,13 +191,15 @@ int FindFlatBeforeNote(const SignProbe& p, const Rect16& head, int code, int yc,
     while (j < bowl.n && bowl[j] > T) ++j;
     return j == j0 || j < (S >> 4) || j > (S >> 2) + (S >> 3) ? 0 : j;
   };
-  int j = bowlWidth(bandLeft + k + 1);
+  int j = bowlWidth(bandLeft + k + 1, j0);
   if (j == 0) {
     // The bowl of a double flat's first flat touches the second's stem and carries the walk
     // back into it, so that the bowl is looked for from inside the first bowl: looked for
     // again from where the stem itself ends.
-    if (e > k) j = bowlWidth(bandLeft + e + 1);
+    if (e > k) j = bowlWidth(bandLeft + e + 1, j0);
   }
+  // A narrow flat (the second engraver's) at 200 dpi: its bowl ends a pixel short of j0.
+  if (j == 0) j = bowlWidth(bandLeft + k + 1, j0 - kFlatBowlSlackPixels);
   if (j == 0) return 0;
   W.right = int16_t(W.left + j);
   // Something tall must stand there: looked for over the staff and the flat's own rows, which

@@ -32,6 +32,9 @@ constexpr int kDoubleSharpNotchRows = 3;
 // Two signs before one head are one accidental (a double flat, or a natural printed before a
 // flat or a sharp) when the gap between them is at most this share of the right one's width.
 inline int SignJoinGap(int rightSignWidth) { return rightSignWidth / 4; }
+// A flat's bowl reaches five thirty-seconds of the staff height right of its stem; one that
+// misses that by this many pixels is looked at once more (a narrow flat scanned at 200 dpi).
+constexpr int kFlatBowlSlackPixels = 1;
 // Two heads claim the same accidental when their boxes overlap by more than this (per mille
 // of the first box).
 constexpr int kClaimOverlapPerMille = 500;
