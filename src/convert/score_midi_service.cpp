@@ -393,6 +393,14 @@ bool CScoreMidiService::ApplyScorePartSettings(CMidDoc& doc, const ScorePartSett
   return moved;
 }
 
+bool CScoreMidiService::ScoreVoiceLocked(CMidDoc& doc, const ScorePartSettings& c) {
+  ScoreHeader* h = ScoreOf(doc);
+  if (!h || c.nPart < 0 || c.nPart >= h->m_nPartCount) return false;
+  CSavedRow saved(h, kWalkRow);
+  if (!LeaveToHeader(h, kWalkRow) || !GoToPart(h, kWalkRow, c.nPart)) return false;
+  return vuvoze::GetVoiceLock(h, kWalkRow, c.nStaff, c.nVoice == kAllVoices ? 0 : c.nVoice) > 0;
+}
+
 uint8_t CScoreMidiService::ScoreMasterLevel(CMidDoc& doc, int index) {
   ScoreHeader* h = ScoreOf(doc);
   return h ? uint8_t(vuvoze::GetScoreMasterLevel(h, index)) : 0;

@@ -114,6 +114,7 @@ class CScoreMidiService final : public IScoreMidi {
   int32_t ScoreInstrumentColor(CMidDoc& doc, int index) override;
   uint8_t ScoreInstrumentByte(CMidDoc& doc, int index) override;
   bool ApplyScorePartSettings(CMidDoc& doc, const ScorePartSettings& settings) override;
+  bool ScoreVoiceLocked(CMidDoc& doc, const ScorePartSettings& voice) override;
   uint8_t ScoreMasterLevel(CMidDoc& doc, int index) override;
   void WriteScoreMasterLevel(CMidDoc& doc, int index, uint8_t level) override;
   uint8_t ScoreGeneralValue(CMidDoc& doc) override;

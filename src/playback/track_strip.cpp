@@ -227,7 +227,9 @@ bool CTrackStrip::Create(const QRect& row, int firstId, int track, int slot, con
         m_pLock->setGeometry(square);
         m_pLock->SetBitmaps(m_images, kPicLock | 0x8000, kPicLock);
         m_pLock->setVisible(linked);
-        m_bLock = false;
+        // The lock is the score's: a strip shows what its voice holds.
+        m_bLock = linked && ScoreMidi().ScoreVoiceLocked(m_doc, ScoreSettings());
+        m_pLock->SetCheck(m_bLock);
         made = m_pLock;
         break;
       case kStripInstrument: {

@@ -116,6 +116,7 @@ class CTrackStrip {
 
   CVQComboBox* ChannelCombo() const { return m_pChannel; }
   CVQComboBox* InstrumentCombo() const { return m_pInstrument; }
+  CVQToggleButton* LockButton() const { return m_pLock; }
   CVQToggleButton* MuteButton() const { return m_pMute; }
   CVQToggleButton* SoloButton() const { return m_pSolo; }
   CVQScrollBar* VolumeSlider() const { return m_pVolume; }

@@ -110,6 +110,7 @@ int IScoreMidi::ScoreInstrumentCount(CMidDoc&) { return 0; }
 int32_t IScoreMidi::ScoreInstrumentColor(CMidDoc&, int) { return -1; }
 uint8_t IScoreMidi::ScoreInstrumentByte(CMidDoc&, int) { return 0; }
 bool IScoreMidi::ApplyScorePartSettings(CMidDoc&, const ScorePartSettings&) { return false; }
+bool IScoreMidi::ScoreVoiceLocked(CMidDoc&, const ScorePartSettings&) { return false; }
 uint8_t IScoreMidi::ScoreMasterLevel(CMidDoc&, int) { return 0; }
 void IScoreMidi::WriteScoreMasterLevel(CMidDoc&, int, uint8_t) {}
 uint8_t IScoreMidi::ScoreGeneralValue(CMidDoc&) { return 0; }

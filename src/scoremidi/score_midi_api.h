@@ -288,6 +288,9 @@ class IScoreMidi {
   // Applies a console row's settings to the score's voice; true when its port or channel
   // changed. Inert: false.
   virtual bool ApplyScorePartSettings(CMidDoc& doc, const ScorePartSettings& settings);
+  // Whether the score's voice that a console row names (its part, staff and voice) keeps its
+  // port and channel when channels are handed out again. Inert: false.
+  virtual bool ScoreVoiceLocked(CMidDoc& doc, const ScorePartSettings& voice);
   // The score's general volume of the index-th selected port, and its general transposition
   // (a signed byte). Inert: 0 and no change.
   virtual uint8_t ScoreMasterLevel(CMidDoc& doc, int index);

@@ -137,6 +137,29 @@ TEST_F(Voices, SoloAndMuteDecideWhichVoicesSound) {
   EXPECT_EQ(midi.SetVoiceSolo(h, kEditRow, 0, 1, true), 0);
 }
 
+// The console asks the score whether a voice keeps its channel: the voice's own lock, in the
+// part the console names.
+TEST_F(Voices, TheLockOfAVoiceIsReadForTheConsole) {
+  ASSERT_TRUE(Make("staff treble time=1/4\nv1: c'4\nstaff bass time=1/4\nv1: c4\n"));
+  ScoreHeader* h = score->header();
+  CMidDoc* doc = SequenceOf(*score);
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  ASSERT_EQ(midi.SetVoiceLock(h, kEditRow, 1, 0, true), 1);
+  auto locked = [&](int part, int staff, int voice) {
+    ScorePartSettings v;
+    v.nPart = part;
+    v.nStaff = staff;
+    v.nVoice = voice;
+    return midi.ScoreVoiceLocked(*doc, v);
+  };
+  EXPECT_TRUE(locked(0, 1, 0));
+  EXPECT_FALSE(locked(0, 0, 0));
+  EXPECT_FALSE(locked(0, 1, 1));
+  EXPECT_FALSE(locked(1, 1, 0)) << "no second part";
+  EXPECT_EQ(h->m_aRow[kEditRow].m_nStaff, 0) << "the edit row stays where it was";
+}
+
 // The default pans spread a two- or three-staff part across the stereo field, every voice of
 // a staff alike; a part of another staff count keeps the pans it has.
 TEST_F(Voices, DefaultPansSpreadTwoAndThreeStaffPartsOnly) {

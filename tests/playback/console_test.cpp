@@ -18,6 +18,7 @@
 #include "playback/playback_fixture.h"
 #include "playback/track_strip.h"
 #include "playback/track_strip_panel.h"
+#include "scoremidi/score_midi_api.h"
 
 namespace vuvoze::test {
 namespace {
@@ -352,6 +353,41 @@ TEST_F(Console, TheStripColourIsChosenInTheProgramsColourDialog) {
   strip.ApplySetting(kStripColor, 0, 0, true);
   EXPECT_EQ(m_hooks.colorStarts, (std::vector<uint32_t>{ref, ref}));
   m_doc->m_pLinkedScore = nullptr;
+}
+
+// A score whose third voice asked about is locked: it records what it was asked.
+class LockedThirdVoice : public IScoreMidi {
+ public:
+  bool ScoreVoiceLocked(CMidDoc&, const ScorePartSettings& voice) override {
+    asked.push_back(voice.nVoice);
+    return asked.size() == 3;
+  }
+  std::vector<int> asked;
+};
+
+// The lock of a strip is the score's: a strip of a score's sequence shows whether its voice
+// keeps its channel; a sequence of no score asks nothing and shows no lock.
+TEST_F(Console, AStripShowsTheLockItsScoreVoiceHolds) {
+  LoadSixteen();
+  LockedThirdVoice score;
+  IScoreMidi* previous = SetScoreMidi(&score);
+  OpenConsole();
+  EXPECT_TRUE(score.asked.empty());
+  for (int i = 0; i < Panel().StripCount(); ++i) {
+    ASSERT_NE(Panel().Strip(i)->LockButton(), nullptr);
+    EXPECT_FALSE(Panel().Strip(i)->LockButton()->isVisibleTo(&Panel()));
+  }
+  static const int kScore = 0;
+  m_doc->m_pLinkedScore = &kScore;
+  OpenConsole();
+  EXPECT_EQ(int(score.asked.size()), Panel().StripCount());
+  for (int i = 0; i < Panel().StripCount(); ++i) {
+    EXPECT_EQ(Panel().Strip(i)->LockButton()->GetCheck(), i == 2) << i;
+    EXPECT_TRUE(Panel().Strip(i)->LockButton()->isVisibleTo(&Panel())) << i;
+  }
+  m_console.reset();
+  m_doc->m_pLinkedScore = nullptr;
+  SetScoreMidi(previous);
 }
 
 // A strip is called what the file calls its channel: the instrument-name event of the slot
