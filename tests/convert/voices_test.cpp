@@ -2,6 +2,7 @@
 // solo and mute decide which voices sound, and the channels reach the written notes.
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "convert/convert_test.h"
@@ -77,6 +78,36 @@ TEST(TemplateVoices, ProgramsResetAndCopiedReachTheVoicesOfTheSamePair) {
   EXPECT_EQ(ResetTemplateVoiceProgram(kMaxStaffListEntries, 0, &staves), 0);
   EXPECT_EQ(CopyStaffVoiceSettings(0, -1, &staves), 0);
   EXPECT_EQ(CopyStaffVoiceSettings(0, 1, nullptr), 0);
+}
+
+// The template dialogs name a bare staff-records block's staves against a separate instrument
+// table: a staff names its instrument until it is given names of its own (the ones not given
+// are kept from the instrument), and an instrument chosen again clears them.
+TEST(TemplateVoices, StaffNamesFollowTheInstrumentUntilTheStaffHasItsOwn) {
+  auto table = std::make_unique<InstrumentTable>();
+  *table = {};
+  ASSERT_EQ(table->Add(), 0);
+  ASSERT_EQ(table->Add(), 1);
+  ASSERT_TRUE(table->SetName(0, "Violin") && table->SetAbbreviation(0, "Vln."));
+  ASSERT_TRUE(table->SetName(1, "Cello") && table->SetAbbreviation(1, "Vc."));
+  PartStaves staves{};
+  staves.m_aStaff[0].m_nInstrument = 1;
+  const char *name = nullptr, *shortName = nullptr;
+  auto names = [&] {
+    EXPECT_EQ(GetTemplateStaffNames(0, &name, &shortName, table.get(), &staves), 1);
+    return std::string(name) + "/" + shortName;
+  };
+  EXPECT_EQ(names(), "Cello/Vc.");
+  ASSERT_EQ(SetTemplateStaffNames(0, "Solo cello", nullptr, table.get(), &staves), 1);
+  EXPECT_EQ(staves.m_aStaff[0].m_nInstrument, kOwnStaffNames);
+  EXPECT_EQ(names(), "Solo cello/Vc.");
+  ASSERT_EQ(SetTemplateStaffInstrument(0, 0, table.get(), &staves), 1);
+  EXPECT_EQ(names(), "Violin/Vln.");
+
+  EXPECT_EQ(SetTemplateStaffInstrument(0, 2, table.get(), &staves), 0) << "no such instrument";
+  EXPECT_EQ(SetTemplateStaffNames(0, "x", "y", nullptr, &staves), 0) << "no table";
+  EXPECT_EQ(GetTemplateStaffNames(kMaxStaffListEntries, &name, nullptr, table.get(), &staves), 0);
+  EXPECT_EQ(names(), "Violin/Vln.");
 }
 
 class Voices : public ConvertTest {};

@@ -37,6 +37,12 @@ TEST(StaveParams, LineModelFromTheEndsAndTheMiddleSampleHeight) {
   EXPECT_EQ(p.referenceHeight, 80);
   EXPECT_EQ(p.TopLineAt(550), 105);
   EXPECT_EQ(p.BottomLineAt(550), 185);
+  // The ends: the staff's left and right x with the top line's y at the first and last sample.
+  const Point16 left = p.GetLeftEnd(), right = p.GetRightEnd();
+  EXPECT_EQ(left.x, 50);
+  EXPECT_EQ(left.y, 100);
+  EXPECT_EQ(right.x, 1050);
+  EXPECT_EQ(right.y, 110);
   const StaveEntry flat = Staff(300, 300, 100, 140, 80);
   p.SetUp(&flat, &page, 20, 22);
   EXPECT_EQ(p.slope, 0);
@@ -78,7 +84,9 @@ TEST(StaveParams, FailuresThrowTheirExceptions) {
   EXPECT_THROW(p.SetUp(&one, &page, 20, 22), CLocExc_BadStaveParamsCut);
   EXPECT_EQ(p.valid, 1);
   EXPECT_EQ(p.slope, 0);
+  EXPECT_THROW(p.GetLeftEnd(), CLocExc_BadStaveParamsCut);
   EXPECT_THROW(p.GetRightEnd(), CLocExc_BadStaveParamsCut);
+  EXPECT_THROW(CStaveParams().GetLeftEnd(), CLocExc_BadStaveParamsCut) << "no staff at all";
   EXPECT_THROW(p.GetTrBuf(4), CLocExc_BadStaveParamsTrBuf);
   int16_t buffer[4];
   WorkBufferTable table = {};

@@ -164,6 +164,16 @@ TEST(TextRecognizer, CursorRemovalAndTextInARectangle) {
   r.FlushWord(true);
   ASSERT_EQ(r.Words().size(), 5u);
   EXPECT_EQ(r.SaveWordPosition(4), 0);
+  // A saved position comes back after the cursor moved on; a slot above 3 holds none.
+  r.First();
+  r.Step(true, false);  // on "three"
+  EXPECT_EQ(r.SaveWordPosition(3), 1);
+  r.Step(true, false);
+  ASSERT_EQ(r.GetCurrent()->text, "seven");
+  EXPECT_EQ(r.RestoreWordPosition(3), 1);
+  EXPECT_EQ(r.GetCurrent()->text, "three");
+  EXPECT_EQ(r.RestoreWordPosition(4), 0);
+  EXPECT_EQ(r.GetCurrent()->text, "three");
   // Text in a rectangle: the longest word that meets it, the earlier of equal ones.
   char buffer[20];
   TextRect box;
