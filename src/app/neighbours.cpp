@@ -8,8 +8,6 @@
 namespace vuvoze {
 namespace {
 
-PlaybackDefaults g_playback;
-
 CMidiInputs* ProgramInputs() {
   CNoteweaveApp* app = CNoteweaveApp::Get();
   return app && app->Playback() ? &app->Playback()->System().Inputs() : nullptr;
@@ -17,7 +15,8 @@ CMidiInputs* ProgramInputs() {
 
 }  // namespace
 
-void SetScoreMidiOption(bool on) { g_playback.sequenceOption = on; }
+// The stored option is the Overlap Notes default that every sequence made afterwards starts with.
+void SetScoreMidiOption(bool on) { CMidiEnvironment::Program().bAllowOverlapDefault = on; }
 void InitInstrumentNames(const std::string& file) { CMidiEnvironment::Program().Names.InitInstrumentNames(file); }
 const std::string& InstrumentNamesFile() { return CMidiEnvironment::Program().Names.CurrentFile(); }
 

@@ -12,9 +12,6 @@ class CDrumKeyMap;
 
 // The sequence option of new sequences (the Application block's bit). (The four playback
 // options are the VEZDocument block's option flags, which the score-to-MIDI conversion reads.)
-struct PlaybackDefaults {
-  bool sequenceOption = false;
-};
 void SetScoreMidiOption(bool on);
 // Loads the custom instrument names of a file into the program's tables (the General MIDI
 // names when it cannot be loaded); the file last loaded or saved.

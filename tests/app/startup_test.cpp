@@ -28,6 +28,7 @@
 #include "document/undo_temp_files.h"
 #include "editor/store_services.h"
 #include "midi/mid_doc.h"
+#include "midi/midi_environment.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
@@ -130,6 +131,25 @@ TEST_F(StartupTest, MidiFilesOpenAsSequences) {
   ASSERT_NE(sequence, nullptr);
   EXPECT_EQ(sequence->m_Song.GetTrackCount(), 1);
   EXPECT_EQ(App().CountOpenDocuments(kMaskSequencer), 1);
+}
+
+// Bit 0x800 of the stored program options is the Overlap Notes option that new sequences
+// start with; it used to be read at start-up into a variable nothing looked at.
+TEST_F(StartupTest, TheStoredSequenceOptionIsTheOverlapNotesOfNewSequences) {
+  for (const bool on : {true, false}) {
+    uint8_t block[28];
+    LoadSettingsDefault(10, block, sizeof block);
+    uint32_t bits = block[0] | (block[1] << 8) | (block[2] << 16) | (uint32_t(block[3]) << 24);
+    bits = on ? bits | kAppSequenceOption : bits & ~kAppSequenceOption;
+    for (int i = 0; i < 4; ++i) block[i] = uint8_t(bits >> (8 * i));
+    profile::WriteBinary("Settings", "Application", std::vector<uint8_t>(block, block + sizeof block));
+    ASSERT_TRUE(Start());
+    auto* sequence = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeFile(on ? "on.mid" : "off.mid").string()));
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->m_bAllowOverlap, on);
+    Stop();
+  }
+  CMidiEnvironment::Program().bAllowOverlapDefault = false;
 }
 
 TEST_F(StartupTest, SplashIsGoneOnceTheFrameIsUp) {
