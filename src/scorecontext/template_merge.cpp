@@ -136,7 +136,7 @@ void AssignStaveTemplates(CScoreContext& score, StaffList* list, int t5, int hei
   }
 }
 
-void ApplyDefaultStaveSize(CScoreContext& score) {
+void NormalizeStaves(CScoreContext& score) {
   ScoreHeader* h = score.GetScore();
   StaveTemplateTable* t = GetStaveTemplates(h);
   if (!t) return;

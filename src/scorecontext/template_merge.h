@@ -27,6 +27,6 @@ void AssignStaveTemplates(CScoreContext& score, StaffList* list, int t5, int hei
 // Every staff of the score at the default size: height 90, spacing 200 and 300 after a
 // system's last staff (the part lists and every system's list). Nothing when the template
 // (5, 90, 0) is missing and the table is full. Row 0 is left on the last system.
-void ApplyDefaultStaveSize(CScoreContext& score);
+void NormalizeStaves(CScoreContext& score);
 
 }  // namespace vuvoze

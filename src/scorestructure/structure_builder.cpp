@@ -485,7 +485,7 @@ bool CStructureBuilder::BuildScore(CEMFDoc& target) {
     CScoreContext context(store, nullptr);
     context.m_TextStyles = target.m_pEditor->m_TextStyles;
     if (target.BeginStructureEdit(context)) {
-      ApplyDefaultStaveSize(context);
+      NormalizeStaves(context);
       target.EndStructureEdit(context, false, nullptr);
     }
   }

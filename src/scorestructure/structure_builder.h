@@ -53,7 +53,6 @@ class CStructureBuilder : public INewScoreBuilder {
   bool CopyWholeScorePart(const StructureScorePart& entry);
   bool SetUpScorePart(const StructureScorePart& entry);
   void ApplyPartEntries(const StructureScorePart& entry, int part);
-  void NormalizeStaves();
   void UnifyStartTimeSignatures();
   void Tidy(CScoreContext& context);
 

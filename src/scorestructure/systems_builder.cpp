@@ -104,7 +104,7 @@ bool CSystemsBuilder::BuildScore(CEMFDoc& target) {
     CScoreContext context(store, nullptr);
     context.m_TextStyles = target.m_pEditor->m_TextStyles;
     if (target.BeginStructureEdit(context)) {
-      ApplyDefaultStaveSize(context);
+      NormalizeStaves(context);
       target.EndStructureEdit(context, false, nullptr);
     }
   }

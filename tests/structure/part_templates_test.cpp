@@ -271,7 +271,7 @@ TEST_F(PartTemplatesTest, TheDefaultStaffSizeReachesThePartAndEverySystem) {
     l->m_aEntry[0].m_nTemplate = 0;
     l->m_aEntry[1].m_nTemplate = 1;  // a one-line staff
   }
-  ApplyDefaultStaveSize(*ed);
+  NormalizeStaves(*ed);
   ASSERT_EQ(t->Count(), 4);
   EXPECT_EQ(t->m_aTemplate[3].m_nLines, 1);
   EXPECT_EQ(t->m_aTemplate[3].m_nHeight, 90);
