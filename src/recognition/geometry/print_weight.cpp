@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gfx/dib.h"
+#include "recognition/geometry/row_edges.h"
 
 namespace vuvoze {
 
@@ -54,26 +55,23 @@ std::vector<uint8_t> InkWithoutSpecks(const uint8_t* pixels, size_t stride, size
     const uint8_t* row = pixels + y * stride;
     // A run starts or ends wherever a pixel's colour differs from the one before it (white
     // before the row and past its width), found eight bytes at a time.
-    uint64_t before = 0;  // the ink of the pixel before the word, in the top bit
-    int32_t x0 = -1;      // the start of the run being read
-    for (size_t i = 0; i < pixelBytes; i += 8) {
-      const size_t bytes = std::min<size_t>(8, pixelBytes - i);
-      uint64_t ink = 0;
-      for (size_t k = 0; k < bytes; ++k)
-        ink |= uint64_t(uint8_t(~row[i + k] & PixelBits(i + k, width))) << (56 - 8 * k);
-      for (uint64_t changes = ink ^ ((ink >> 1) | before); changes;) {
-        const int bit = __builtin_clzll(changes);
-        changes &= ~((uint64_t(1) << 63) >> bit);
-        const int32_t x = int32_t(8 * i) + bit;
-        if (x0 < 0) {
-          x0 = x;
-        } else {
-          runs.push_back({x0, x, int32_t(runs.size())});
-          x0 = -1;
-        }
-      }
-      before = ink << 63;
-    }
+    int32_t x0 = -1;  // the start of the run being read
+    ForEachRowEdge(
+        int(pixelBytes),
+        [&](int i, int bytes) {
+          uint64_t ink = 0;
+          for (int k = 0; k < bytes; ++k)
+            ink |= uint64_t(uint8_t(~row[i + k] & PixelBits(size_t(i + k), width))) << (56 - 8 * k);
+          return ink;
+        },
+        [&](int32_t x) {
+          if (x0 < 0) {
+            x0 = x;
+          } else {
+            runs.push_back({x0, x, int32_t(runs.size())});
+            x0 = -1;
+          }
+        });
     if (x0 >= 0) runs.push_back({x0, width, int32_t(runs.size())});
   }
   rowStart[rows] = runs.size();

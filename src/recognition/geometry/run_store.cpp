@@ -12,6 +12,7 @@
 #include "platform/core/ui.h"
 #include "recognition/geometry/recog_messages.h"
 #include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/row_edges.h"
 #include "store/rect16.h"
 
 namespace vuvoze {
@@ -111,10 +112,7 @@ constexpr int kNearSteps = 4;
   return count;
 }
 
-constexpr uint64_t kTopBit = uint64_t(1) << 63;
-
-// The top 8 x `bytes` bits of a word (1 to 8 bytes).
-inline uint64_t PresentBits(int bytes) { return ~uint64_t(0) << (64 - 8 * bytes); }
+constexpr uint64_t kTopBit = kTopPixelBit;
 
 // `bytes` (1 to 8) bytes of pixels as the top of a word, the first pixel in the top bit, a set
 // bit black; the bits past them are white.
@@ -209,18 +207,9 @@ size_t BuildRowRuns(const PageImageHeader& page, const uint8_t* pixels, RunStore
     // A boundary lies wherever a pixel's colour differs from the pixel's before it (white
     // before the row), found a word of pixels at a time.
     int n = 0;
-    uint64_t before = 0;  // the colour of the pixel before the word, in the top bit
-    for (int i = 0; i < page.bytesPerRow; i += 8) {
-      const int bytes = std::min(8, page.bytesPerRow - i);
-      const uint64_t v = BlackBits(page, row + i, bytes);
-      // (A row's last word may be short: a change past its end is none.)
-      for (uint64_t changes = (v ^ ((v >> 1) | before)) & PresentBits(bytes); changes;) {
-        const int bit = __builtin_clzll(changes);
-        out[n++] = int16_t(i * 8 + bit);
-        changes &= ~(kTopBit >> bit);
-      }
-      before = v << 63;
-    }
+    ForEachRowEdge(
+        page.bytesPerRow, [&](int i, int bytes) { return BlackBits(page, row + i, bytes); },
+        [&](int x) { out[n++] = int16_t(x); });
     const int black = CloseRecord(out, &n, length);
     if (!RecordFits(n, store)) return Abandon(store);
     rec[2] = int16_t(black);
