@@ -97,7 +97,7 @@ TEST(CandidateLists, AKeySignatureKeepsEightAccidentalsAndTheirUnion) {
 }
 
 // The readings of a system make one group; a reading that neither starts a system nor
-// repeats the last group's values is dropped.
+// repeats the values of the group before it on the page is dropped.
 TEST(CandidateLists, TimeSignatureReadingsGroupBySystem) {
   struct Reading {
     bool first;
@@ -118,10 +118,28 @@ TEST(CandidateLists, TimeSignatureReadingsGroupBySystem) {
       {"a second system with other values",
        {{true, 0, 100, 3, 4}, {false, 1, 100, 3, 4}, {true, 2, 90, 6, 8}, {false, 3, 95, 6, 8}},
        {{0, 3, 4, 2, 100, 120}, {2, 6, 8, 2, 90, 115}}},
-      {"the same values again join the earlier group",
+      // A group stays within its system: a later system restating the same values starts its
+      // own (joined to the first, its box spanned both systems and hid the notes between).
+      {"the same values at a later system's start",
        {{true, 0, 100, 4, 4}, {true, 1, 80, 4, 4}, {false, 2, 400, 4, 4}},
-       {{0, 4, 4, 3, 80, 420}}},
+       {{0, 4, 4, 1, 100, 120}, {1, 4, 4, 2, 80, 420}}},
       {"an unflagged reading of other values", {{true, 0, 100, 4, 4}, {false, 1, 100, 2, 2}}, {{0, 4, 4, 1, 100, 120}}},
+      // The driver reads every system's start before any system's second measure: a change
+      // within the first system comes after the second system's start, which still restates
+      // the first signature after that change on the page.
+      {"readings in slot order are settled in page order",
+       {{true, 0, 100, 4, 4},
+        {false, 1, 100, 4, 4},
+        {true, 2, 100, 4, 4},
+        {false, 3, 100, 4, 4},
+        {true, 0, 500, 3, 4},
+        {false, 1, 500, 3, 4}},
+       {{0, 4, 4, 2, 100, 120}, {0, 3, 4, 2, 500, 520}, {2, 4, 4, 2, 100, 120}}},
+      // A system whose bars run out before the others' reads its start again at the slot
+      // after its last bar: that reading joins the start's group, not the last one read.
+      {"a start read again after later readings",
+       {{true, 0, 100, 4, 4}, {true, 2, 100, 4, 4}, {true, 0, 500, 3, 4}, {true, 2, 100, 4, 4}},
+       {{0, 4, 4, 1, 100, 120}, {0, 3, 4, 1, 500, 520}, {2, 4, 4, 2, 100, 120}}},
       {"common and cut time",
        {{true, 0, 100, 0, 4}, {true, 1, 100, 0, 2}},
        {{0, 0, 4, 1, 100, 120}, {1, 0, 2, 1, 100, 120}}},
@@ -147,6 +165,11 @@ TEST(CandidateLists, TimeSignatureReadingsGroupBySystem) {
   for (int s = 0; s < 40; ++s) page.AddTimeSignatureCandidate(s == 0, s, Rect16(100, 10, 120, 50), 2, 4);
   ASSERT_EQ(page.TimeSignatures().size(), 1u);
   EXPECT_EQ(page.TimeSignatures()[0].count, kTimeCandidateMembers);
+  // The next page groups none of this page's readings.
+  page.ClearFindings();
+  page.AddTimeSignatureCandidate(true, 0, Rect16(100, 10, 120, 50), 2, 4);
+  ASSERT_EQ(page.TimeSignatures().size(), 1u);
+  EXPECT_EQ(page.TimeSignatures()[0].count, 1);
 }
 
 TEST(CandidateLists, AChordDiagramAreaFoundAgainIsKeptOnce) {

@@ -195,23 +195,51 @@ void CKeySignatureList::VisitRects(CRecogMask& mask) const {
 }
 
 void CTimeSignatureList::Add(bool firstOfSystem, int staff, const Rect& rect, int first, int second) {
+  const Reading r{firstOfSystem, staff, rect, first, second};
+  if (firstOfSystem || m_votes.empty()) {
+    // After every vote that stands before it on the page or at the same place.
+    const auto before = [](const Reading& x, const Vote& v) {
+      const Reading& a = v.front();
+      return x.staff < a.staff || (x.staff == a.staff && x.rect.left < a.rect.left);
+    };
+    const auto at = std::upper_bound(m_votes.begin(), m_votes.end(), r, before);
+    m_open = size_t(at - m_votes.begin());
+    m_votes.insert(at, Vote{r});
+  } else {
+    m_votes[m_open].push_back(r);
+  }
+  m_items.clear();
+  for (const Vote& v : m_votes)
+    for (const Reading& each : v) Group(each);
+}
+
+void CTimeSignatureList::RemoveAll() {
+  CCandidateArray::RemoveAll();
+  m_votes.clear();
+  m_open = 0;
+}
+
+void CTimeSignatureList::Group(const Reading& r) {
   if (!m_items.empty()) {
     TimeSignatureCandidate& last = m_items.back();
-    if (last.first == first && last.second == second) {
+    // A group stays within its system: one reaching into the next would be written on the
+    // wrong system, and its box, spanning both, would hide the notes between its members.
+    const bool sameSystem = !r.firstOfSystem || last.item.staff == r.staff;
+    if (sameSystem && last.first == r.first && last.second == r.second) {
       if (last.count < kTimeCandidateMembers) {
-        last.members[last.count++] = rect;
-        last.item.rect = UnionRect(last.item.rect, rect);
+        last.members[last.count++] = r.rect;
+        last.item.rect = UnionRect(last.item.rect, r.rect);
       }
       return;
     }
   }
-  if (!firstOfSystem) return;
+  if (!r.firstOfSystem) return;
   TimeSignatureCandidate t;
-  t.item = {staff, rect};
-  t.first = first;
-  t.second = second;
+  t.item = {r.staff, r.rect};
+  t.first = r.first;
+  t.second = r.second;
   t.count = 1;
-  t.members[0] = rect;
+  t.members[0] = r.rect;
   m_items.push_back(t);
 }
 

@@ -176,13 +176,32 @@ class CKeySignatureList : public CCandidateArray<KeySignatureCandidate> {
 
 class CTimeSignatureList : public CCandidateArray<TimeSignatureCandidate> {
  public:
-  // A reading on the first staff of a system starts a group unless the last group has the
-  // same values; a reading of the same values as the last group joins it (up to 36 members);
-  // any other reading is dropped.
+  // A reading on the first staff of a system starts a group unless the group before it on the
+  // page is of its system and has the same values; a reading of the same values as that group
+  // joins it (up to 36 members); any other reading is dropped. Readings need not come in page
+  // order (the driver reads every system's start first, then every system's second measure,
+  // ...): the groups are settled in page order, so a signature restated at a later system's
+  // start is written there, whatever the systems between changed to.
   void Add(bool firstOfSystem, int staff, const Rect& rect, int first, int second);
+  void RemoveAll() override;
   // The time signature on every staff of the group's system, each staff at its member's x.
   int EmitItem(int i, CStoreContext& context, int row) override;
   void VisitRects(CRecogMask& mask) const override;
+
+ private:
+  struct Reading {
+    bool firstOfSystem = false;
+    int staff = 0;
+    Rect rect{};
+    int first = 0, second = 0;
+  };
+  // One system's readings at one place: its first-staff reading and the readings after it.
+  using Vote = std::vector<Reading>;
+  void Group(const Reading& r);
+  // Every vote so far, in page order (staff of its first reading, then left edge).
+  std::vector<Vote> m_votes;
+  // The vote that readings of a system's further staves join.
+  size_t m_open = 0;
 };
 
 // The rests found among the blobs, each written as a rest column of its rest class
