@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "recog_test_util.h"
+#include "recognition/classifiers/clefs.h"
+#include "recognition/classifiers/key_signatures.h"
 #include "recognition/classifiers/time_digits.h"
 #include "recognition/classifiers/time_signatures.h"
 #include "recognition/geometry/recog_page.h"
@@ -208,6 +211,36 @@ TEST(TimeSignatures, TheVoteGivesEveryStaffTheFirstFoundBoxOrNone) {
         EXPECT_EQ(staves[k].box.right, x) << c.what << ", staff " << k;
         EXPECT_EQ(staves[k].result, 0) << c.what;
       }
+    }
+  }
+}
+
+TEST(TimeSignatures, TheSecondEngraversSignaturesAreReadAtEachSystemStart) {
+  // Its 3 has a flat top and thin stroke ends, so its left half holds little ink: read by its
+  // two bays open to the left (the 3/4 opening the second system went unread, and that system
+  // played in 4/4).
+  const struct {
+    const char* name;
+    std::vector<int> times;  // per system, from the top
+  } pages[] = {
+      {"meters_song", {TimeResult(4, 4), TimeResult(3, 4), TimeResult(4, 4), TimeResult(4, 4)}},
+      {"doubles_song", {TimeResult(4, 4), 0, 0, 0}},
+      {"bass_song", {kCutTimeResult, 0, 0}},
+  };
+  for (const auto& pg : pages) {
+    const TestPage page = LoadTestPage(std::string("engraved/") + pg.name + ".tif");
+    ASSERT_EQ(SetUpPage(page), 1) << pg.name;
+    const StavesTable& table = *Geo().m_pStavesTable;
+    ASSERT_EQ(table.staffCount, int(pg.times.size())) << pg.name;
+    std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
+    for (int k = 0; k < table.staffCount; ++k) {
+      const SignProbe probe{Geo(), table.entries[k], work.data()};
+      Rect16 clefBox, boxes[kKeyAreaBoxes];
+      const int clef = RecognizeStaffStartClef(probe, &clefBox);
+      for (Rect16& b : boxes) b = clefBox;
+      const int keys = FindKeySignature(probe, true, clef, boxes) & 0xFF;
+      Rect16 box = keys > 0 ? boxes[keys - 1] : clefBox;
+      EXPECT_EQ(ReadTimeSignatureAfter(probe, &box), pg.times[size_t(k)]) << pg.name << " system " << k;
     }
   }
 }

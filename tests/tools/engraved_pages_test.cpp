@@ -196,8 +196,12 @@ constexpr GuardedPage kGuardedPages[] = {
     // viola's third key sharp (the cello's fifth) reached left into the thickened sharp before
     // it, whose stroke fills the staff's middle, and vetoed the whole seven-sharp key, whose
     // sharps were then read as notes (0.000). Its change to seven flats, cancelled by seven
-    // thickened naturals, is still not read.
-    {"clef_keys",      "clef_keys",    false, {1.000, 0.255, 0.881, 0.862, 0.769, 0.869}},
+    // thickened naturals, is still not read. The common time restated at the last system's
+    // start joined the first system's group and was lost, so in heavier print (where the
+    // cautionary one before it goes unread) the last system kept 2/4; written, that system's
+    // notes are all played, late after the misread key change (0.255 before: as many right,
+    // four fewer played).
+    {"clef_keys",      "clef_keys",    false, {1.000, 0.248, 0.881, 0.862, 0.805, 0.869}},
     // The sharp after a double sharp, printed with a natural before it, was read as that
     // natural (0.855); a double sharp whose right arms end square was refused (its box left out
     // its last column, the only one with the notch between those arms); a double flat whose
@@ -206,6 +210,11 @@ constexpr GuardedPage kGuardedPages[] = {
     // The second engraver's double flats, read as one flat (0.964), and its narrow flats at 200
     // dpi, whose bowls end a pixel short of the width a flat's bowl reaches (0.727).
     {"doubles_song",   "doubles_song", false, {1.000, 0.721, 0.836, 0.836, 0.982, 0.782}},
+    // Time changes of the second engraver at line breaks, without a cautionary signature: its
+    // flat-topped 3 went unread (the second system's 3/4 played as 4/4), and a 4/4 restating
+    // the time at the last system's start, after a change to 3/4 within the system before,
+    // was grouped with the first system's 4/4 and lost (0.391).
+    {"meters_song",    "meters_song",  false, {1.000, 0.967, 1.000, 1.000, 1.000, 1.000}},
     // An upbeat told by the last measure alone.
     {"pickup",         "pickup",       false, {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
 };

@@ -378,6 +378,15 @@ int ClassifyLoopDigit(const SignProbe& p, const Rect16& B, bool* flag) {
   return 0;
 }
 
+// Both halves hold a bay open to the left, the upper one closed to the right (thin print
+// can open the lower one's right side where its stroke meets the lower staff line).
+bool HasTwoBaysOpenLeft(const SignProbe& p, const Rect16& B) {
+  const int mid = (B.top + B.bottom) >> 1;
+  const int u = TraceDigitLoop(p, Rect16(B.left, B.top, B.right, mid), mid - 1, true);
+  const int k = TraceDigitLoop(p, Rect16(B.left, mid + 1, B.right, B.bottom), B.bottom - 1, false);
+  return u == kHoleOpenLeft && k != kNoHole && (k & kHoleOpenLeft) == kHoleOpenLeft;
+}
+
 // The contours of a 4 below its open top: the right contour steps left toward the crossing,
 // the left contour follows the diagonal. 4 or 0.
 int ConfirmFour(const SignProbe& p, const Rect16& B, int line) {
@@ -527,6 +536,11 @@ int ClassifyDigit(const SignProbe& p, const Rect16& B, int yL) {
     // right and the lower hole's left) are an 8 whatever the ink weighs.
     bool flag = false;
     if (ClassifyLoopDigit(p, B, &flag) == 8 && !flag) return 8;
+    // A 3 drawn with a flat top and thin stroke ends (the second engraver's) holds little ink
+    // in its left half: its two bays open to the left, its right side nearly as tall as the
+    // digit but no column through all of it (its bowls meet in a waist). The lines' ends at a
+    // staff's closing barline have bays open to the left too, and the barline spans the box.
+    if (g2 >= (3 * h + 2) / 4 && g1 <= (2 * h + 1) / 3 && tallest == 0 && HasTwoBaysOpenLeft(p, B)) return 3;
   }
 
   // 5: a flag at the top left, a bowl open to the left below.

@@ -109,7 +109,8 @@ done
 # a cello (alto and bass clefs) through seven sharps and seven flats with new time signatures
 # after key changes, double sharps and double flats followed on their step by a sharp, a flat
 # or a natural (doubles; doubles_song is the second engraver's), and a waltz tune on an upbeat
-# that only its last measure completes.
+# that only its last measure completes; time changes of the second engraver at line breaks, one of
+# them restating 4/4 after a change to 3/4 within the line before (meters_song).
 for name in common_time chorale sharps strings clef_keys doubles pickup; do
   lilypond -s "$name.ly"
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
@@ -117,7 +118,7 @@ for name in common_time chorale sharps strings clef_keys doubles pickup; do
     gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r200 -dFirstPage=1 -dLastPage=1 -sOutputFile=chorale_200dpi.tif chorale.pdf
   rm -f "$name.pdf"
 done
-for name in common_song doubles_song; do
+for name in common_song doubles_song meters_song; do
   abcm2ps -q -O "$name.ps" "$name.abc"
   abc2midi "$name.abc" -o "$name.midi" -quiet -silent
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.ps"
