@@ -1,5 +1,6 @@
 // The shape tests of a head box: solid and half-empty boxes decided before any grading,
-// boxes too narrow to be a head, and profiles that end at the box's edge never read past.
+// boxes too narrow to be a head, and profiles that end at the box's edge never read past; the
+// ledger rows found beside a stem.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "recog_test_util.h"
 #include "recognition/driver/head_shape_tests.h"
+#include "recognition/driver/note_localisation.h"
 #include "recognition/driver/stave_record.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/stave_params.h"
@@ -115,6 +117,42 @@ TEST(HeadShapes, ProfileEndingAtTheStemIsNeverReadPast) {
   page.Filled(b, 30000);
   EXPECT_GT(a.score, 0.0);
   EXPECT_DOUBLE_EQ(a.score, b.score);
+}
+
+// A ledger row beside a stem is one stroke across the head's side of the stem. A tempo mark's
+// note above the staff, with the bar of its "=" level with its head's lower edge, was taken for
+// a note on a ledger line: the head's edge and the bar fill as many of the window's columns as
+// a ledger line does.
+TEST(HeadShapes, ALedgerRowIsOneStrokeAcrossTheHeadsSide) {
+  // Staff lines at 100 .. 180 (spacing 20): the first ledger row above lies near 80. The window
+  // of a head left of a stem going up at x 150, filled heads 20 wide.
+  const int lines[5] = {100, 120, 140, 160, 180};
+  const Rect window{124, 20, 153, 96};
+  using Boxes = std::vector<Rect>;
+  const struct Case {
+    const char* what;
+    Boxes ink;
+    int found;
+  } cases[] = {
+      {"a ledger line under the head", {{122, 80, 156, 82}}, 1},
+      {"the head's lower edge and a bar beside it", {{124, 80, 131, 82}, {134, 80, 153, 82}}, 0},
+      {"the same bar joined to the head's edge", {{124, 80, 131, 82}, {131, 80, 153, 82}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InkPage page([&](int x, int y) {
+      for (const Rect& b : c.ink)
+        if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
+      return false;
+    });
+    ASSERT_TRUE(page.ok);
+    const LineRows rows = FindLineRows(window, lines, Rect{}, page.params);
+    EXPECT_EQ(rows.found, c.found);
+    if (c.found > 0) {
+      EXPECT_GE(rows.box.top, 79);
+      EXPECT_LE(rows.box.top, 81);
+    }
+  }
 }
 
 }  // namespace

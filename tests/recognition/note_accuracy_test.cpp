@@ -146,7 +146,7 @@ constexpr HeldLevel kHeldLevels[] = {
     {"accidentals", false, 0.964, 0.963}, {"marks", false, 1.0, 1.0},
     {"piano", false, 0.969, 0.969},       {"piano", true, 1.0, 1.0},
     {"melody", true, 1.0, 1.0},           {"choir", true, 1.0, 1.0},
-    {"beams", false, 1.0, 1.0},           {"accidentals", true, 0.988, 0.988},
+    {"beams", false, 1.0, 1.0},           {"accidentals", true, 0.994, 0.994},
 };
 
 TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
@@ -176,7 +176,9 @@ TEST(NoteAccuracy, NoteF1OnGeneratedAndEngravedPagesHoldsItsLevel) {
 // before, skewed 0.973); a sharp after a double sharp, printed with a natural before it, was
 // read as that natural (heavier 0.973, thinner and 200 dpi 0.989, skewed 0.979, clean 0.984);
 // a double flat whose first bowl touches the second flat's stem was missed (200 dpi 0.995,
-// skewed 0.984).
+// skewed 0.984); a head's edge beside the accidental of a note on a ledger line, not one stroke
+// with it, was taken for a ledger row (clean 0.989, heavier 0.979, thinner 0.995, skewed 0.989,
+// a double sharp not written).
 struct HeldDegraded {
   const char* page;
   const char* variant;
@@ -196,9 +198,9 @@ constexpr HeldDegraded kHeldDegraded[] = {
     {"choir", "thinner", 1.0, 1.0},
     {"choir", "skewed", 0.978, 0.978},
     {"choir", "200dpi", 1.0, 1.0},
-    {"accidentals", "heavier", 0.978, 0.978},
-    {"accidentals", "thinner", 0.994, 0.994},
-    {"accidentals", "skewed", 0.989, 0.989},
+    {"accidentals", "heavier", 0.983, 0.983},
+    {"accidentals", "thinner", 1.0, 1.0},
+    {"accidentals", "skewed", 0.994, 0.994},
     {"accidentals", "200dpi", 1.0, 1.0},
 };
 
@@ -474,7 +476,7 @@ struct HeldAccidentals {
 constexpr HeldAccidentals kHeldAccidentals[] = {
     {"accidentals", false, {0, 11, 5, 0, 10, 5}, 0},
     {"piano", false, {0, 3, 3, 0, 12, 3}, 0},
-    {"accidentals", true, {0, 36, 35, 34, 5, 3}, 4},
+    {"accidentals", true, {0, 36, 35, 34, 6, 3}, 4},
 };
 
 TEST(NoteAccuracy, AccidentalsInFrontOfNotesAreWrittenPerKind) {

@@ -180,7 +180,9 @@ constexpr GuardedPage kGuardedPages[] = {
     {"lines",          "lines",        true,  {1.000, 0.988, 1.000, 1.000, 1.000, 0.976}},
     {"triplets",       "triplets",     true,  {1.000, 1.000, 0.974, 0.974, 0.923, 0.845}},
     {"endings",        "endings",      true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
-    {"common_time",    "common_time",  false, {1.000, 1.000, 1.000, 0.913, 1.000, 0.989}},
+    // Speckled, the tempo mark's note over the first bar was played: the bar of its "=" beside
+    // the head's edge was taken for a ledger line under it (0.913).
+    {"common_time",    "common_time",  false, {1.000, 1.000, 1.000, 0.923, 1.000, 0.989}},
     {"common_song",    "common_song",  false, {1.000, 1.000, 1.000, 1.000, 1.000, 0.971}},
     // Thinner print erases one line of the second system's upper staff (0.33 while both its
     // staves then started at the first inner barline, without clef, key or first measure).

@@ -20,6 +20,8 @@ constexpr int kProfileBuffer = 4;
 constexpr int kBandBuffer = 5;
 // Two head scores closer than this are equal.
 constexpr double kScoreTie = 0.001;
+// A ledger line's stroke is at least this many eighths of a filled head's width long.
+constexpr int kLedgerStrokeEighths = 9;
 // A line window narrower or lower than this many pixels has no rows.
 constexpr int kMinLineWindow = 4;
 
@@ -41,6 +43,27 @@ int BestRow(const int16_t* p, int rt, int lo, int hi) {
       best = y;
     }
   return best;
+}
+
+// The longest stretch of columns of [left, right) that hold ink in row y or a row beside it
+// (a line turned with the page steps from one row to the next along its length).
+int LongestRowStroke(const CRecogPage& page, int left, int right, int y) {
+  const int top = std::max(0, y - 1), bottom = std::min(int(page.Height()) - 1, y + 1);
+  int longest = 0, start = -1;
+  for (int x = std::max(0, left); x < right && x < page.Width();) {
+    bool black = false;
+    int next = right;
+    for (int row = top; row <= bottom; ++row) {
+      const LineRun run = RowRunThrough(page, x, row);
+      black = black || run.black;
+      next = std::min(next, std::max(run.end, x + 1));
+    }
+    if (black && start < 0) start = x;
+    if (!black) start = -1;
+    x = next;
+    if (start >= 0) longest = std::max(longest, std::min(x, right) - start);
+  }
+  return longest;
 }
 
 }  // namespace
@@ -107,12 +130,16 @@ LineRows FindLineRows(const Rect& window, const int lines[5], const Rect& beamAr
     r = e;
   }
   KeepProfilePeaks(p, R);
-  // A peak counts only when wide enough; a thin line gets a bonus.
+  // A peak counts only when wide enough; a thin line gets a bonus. A ledger line is also one
+  // stroke under (or through) the head that reaches a little beyond it: the bar of a tempo
+  // mark's "=" beside a head fills as many of the window's columns with the head's edge, but
+  // apart from it.
   const int level = params.entry ? params.entry->level : 0;
+  const int stroke = kLedgerStrokeEighths * params.filledHeadWidth.mean / 8;
   for (int r = 0; r < R; ++r) {
     if (p[r] <= 0) continue;
     const int bonus = band[r] < (2 * level + 6) / 5 ? (w + 3) / 6 : 0;
-    if (p[r] + bonus < (5 * w + 3) / 6) p[r] = 0;
+    if (p[r] + bonus < (5 * w + 3) / 6 || LongestRowStroke(page, window.left, window.right, rt + r) < stroke) p[r] = 0;
   }
 
   const bool noArea = beamArea.bottom <= beamArea.top;
