@@ -66,6 +66,7 @@ TEST(StemlessHeads, CrossingsCountTheRimsAndInkInsideTheHoleRefusesTheHead) {
     const char* what;
     std::vector<Box> extra;
     int crossings;
+    std::vector<Box> white = {};  // taken out of the ink
   } cases[] = {
       {"the two rims", {}, 2},
       {"a block just left of the centre", {{218, 48, 222, 52}}, 9},
@@ -73,11 +74,21 @@ TEST(StemlessHeads, CrossingsCountTheRimsAndInkInsideTheHoleRefusesTheHead) {
       {"a line through the middle row from edge to edge", {{200, 50, 240, 51}}, 2},
       {"a thin speck beside the rim", {{207, 39, 208, 40}}, 2},
       {"a third stroke across", {{226, 40, 229, 60}}, 3},
+      // A turned page's stepped rim can leave one white pixel inside it, on a row that is
+      // counted (the upper quarter row, 45): still one rim. A whole note on a ledger line above
+      // the staff was refused for it.
+      {"a pinhole in the left rim", {}, 2, {{202, 45, 203, 46}}},
+      // A stroke a pixel beside the rim is a stroke of its own (an arpeggio's line beside a
+      // whole note), and so is a rim split by a gap open above or below, or two pixels wide.
+      {"a stroke a pixel beside the rim", {{206, 40, 208, 60}}, 3},
+      {"a one-pixel gap open to the hole", {}, 3, {{202, 44, 203, 56}}},
+      {"a closed gap two pixels wide", {}, 3, {{202, 45, 204, 46}}},
   };
   for (const auto& c : cases) {
     std::vector<Box> ink = ring;
     ink.insert(ink.end(), c.extra.begin(), c.extra.end());
-    ASSERT_TRUE(BuildRunsOnly(DrawnPage(400, 300, [&](int x, int y) { return InBoxes(ink, x, y); })));
+    ASSERT_TRUE(BuildRunsOnly(
+        DrawnPage(400, 300, [&](int x, int y) { return InBoxes(ink, x, y) && !InBoxes(c.white, x, y); })));
     CStemlessHeadPass pass(Geo(), staves);
     ASSERT_TRUE(pass.Setup(0));
     const int box[4] = {200, 40, 240, 60};

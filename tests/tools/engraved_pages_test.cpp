@@ -171,7 +171,9 @@ constexpr GuardedPage kGuardedPages[] = {
     {"keys_heavy",     "keys",         false, {1.000, kNotRun, kNotRun, kNotRun, 1.000, 1.000}},
     {"bass_song",      "bass_song",    false, {1.000, 0.925, 0.957, 0.958, 1.000, 1.000}},
     {"jig_light",      "jig",          false, {1.000, 1.000, kNotRun, kNotRun, 1.000, kNotRun}},
-    {"wholes",         "wholes",       false, {1.000, 1.000, 1.000, 1.000, 0.848, 0.971}},
+    // Turned, the B5 on the first ledger line was refused as a head of three strokes: one white
+    // pixel inside its stepped rim split it (0.848).
+    {"wholes",         "wholes",       false, {1.000, 1.000, 1.000, 1.000, 0.866, 0.971}},
     {"wholes_200dpi",  "wholes",       false, {1.000, 0.536, kNotRun, kNotRun, 0.986, kNotRun}},
     // A filled head under a slur, thinned or thickened, was read as the slur's 3: its eighths
     // played as triplets (0.864 heavier, 0.831 thinner and speckled, 0.759 at 200 dpi); a

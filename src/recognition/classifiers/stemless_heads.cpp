@@ -49,6 +49,10 @@ constexpr double kFlatPartSpacings = 0.3;
 constexpr int kThinStrokePixels = 2;
 constexpr double kStrokeHeightSpacings = 0.2;
 constexpr int kInkInHole = 9;
+// A white gap of at most this many pixels each way, closed above and below within the head's
+// box, is a flaw of the print inside a stroke (a turned page's stepped rim), not a gap between
+// two strokes.
+constexpr int kPinholePixels = 1;
 constexpr int kMaxCrossings = 2;
 
 // The head tests: open intervals in line spacings (or plain ratios).
@@ -83,6 +87,13 @@ constexpr double kLedgerWidenShare = 0.1;
 constexpr double kLedgerHeadInsetSpacings = 0.3;
 constexpr double kLedgerStaffGapSpacings = 0.5;
 constexpr int kMaxLedgerLines = 20;
+
+// Whether the white row run `white` of row y is a pinhole closed within rows top .. bottom.
+bool IsPinhole(const CRecogPage& page, const LineRun& white, int y, int top, int bottom) {
+  if (white.end - white.start > kPinholePixels) return false;
+  const LineRun column = ColumnRunThrough(page, white.start, y);
+  return column.start > top && column.end < bottom && column.end - column.start <= kPinholePixels;
+}
 
 }  // namespace
 
@@ -508,16 +519,26 @@ int CStemlessHeadPass::CountCrossings(const int box[4]) const {
     const int y = t + k * h / 4;
     const bool middle = k == 2;
     int count = 0;
+    // Ink joined across a pinhole is one stroke, counted once.
+    bool joined = false, counted = false;
     for (int x = l; x < r;) {
       const LineRun run = RowRunThrough(m_Page, x, y);
       if (run.end <= x) break;
       x = run.end;
-      if (!run.black) continue;
+      if (!run.black) {
+        joined = joined && IsPinhole(m_Page, run, y, t, b);
+        continue;
+      }
       const int s = std::max(run.start, l), e = std::min(run.end, r);
       const bool wide = e - s > kThinStrokePixels;
       const bool standing = ColumnRunLength((s + e) / 2, y) > tall;
       if (!middle) {
-        if (wide || standing) ++count;
+        if (!joined) counted = false;
+        if ((wide || standing) && !counted) {
+          ++count;
+          counted = true;
+        }
+        joined = true;
         continue;
       }
       if (!wide || (m_bOnLine && !standing)) continue;
