@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "recog_test_util.h"
 #include "recognition/classifiers/accidental_shapes.h"
 #include "recognition/geometry/recog_page.h"
 #include "sign_test_util.h"
@@ -154,6 +156,38 @@ TEST(AccidentalShapes, TheScorersAcceptTheirOwnSignsOnGeneratedPages) {
     // Double sharps are no sharps.
     EXPECT_EQ(sharp[Accidental::kDoubleSharp], 0) << d.name;
   }
+}
+
+// A natural of the second engraver scanned at 200 dpi, between three staff lines, as the note
+// search boxes it: nine columns, its strokes a pixel wide in the first and the last. Half the
+// odd width rounded down left the last column out of the right stroke's half, so the natural
+// scored under its threshold and its note kept the sharp before it in the measure.
+TEST(AccidentalShapes, ANaturalWhoseRightStrokeIsTheLastColumnOfAnOddBox) {
+  const char* const kNatural[] = {
+      "...........", "...........", "###########", "###########", ".#.........", ".#.........", ".#.........",
+      ".#.........", ".#.........", ".#.........", ".#.........", ".#.........", ".#.......#.", ".#....####.",
+      "###########", "###########", ".#########.", ".#########.", ".####....#.", ".##......#.", ".#.......#.",
+      ".#.......#.", ".#.......#.", ".#.......#.", ".#....####.", ".##.######.", ".#########.", "###########",
+      "###########", ".#####...#.", ".##......#.", ".........#.", ".........#.", ".........#.", ".........#.",
+      ".........#.", ".........#.", ".........#.", ".........#.", "...........", "...........", "...........",
+  };
+  constexpr int x0 = 100, y0 = 100, rows = int(std::size(kNatural));
+  const TestPage page = DrawnPage(300, 300, [&](int x, int y) {
+    const int r = y - y0, c = x - x0;
+    if (r < 0 || r >= rows) return false;
+    // The staff lines run on beyond the sign.
+    if (kNatural[r][0] == '#') return true;
+    return c >= 0 && c < 11 && kNatural[r][c] == '#';
+  });
+  ASSERT_TRUE(BuildRunsOnly(page));
+  StaveEntry staff{};
+  std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
+  const SignProbe probe{Geo(), staff, work.data()};
+  const Rect16 P(x0 + 1, y0 + 1, x0 + 10, y0 + 41);
+  const int yc = y0 + 21, S = 50, m = 2 * S / 5, n = (P.right - P.left) >> 1;
+  const int natural = ScoreNaturalShape(probe, P, nullptr, yc, n, m, S);
+  EXPECT_GT(natural, 0);
+  EXPECT_LT(ScoreSharpShape(probe, P, nullptr, yc, n, m, S), natural);
 }
 
 TEST(AccidentalShapes, TheKeyMatchersFitTheBoxOfEveryKeyAccidental) {

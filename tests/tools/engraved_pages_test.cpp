@@ -212,8 +212,10 @@ constexpr GuardedPage kGuardedPages[] = {
     // first bowl touches the second flat's stem was not found (0.964 at 200 dpi, 0.991 clean).
     {"doubles",        "doubles",      false, {1.000, 0.670, 0.927, 0.927, 0.991, 1.000}},
     // The second engraver's double flats, read as one flat (0.964), and its narrow flats at 200
-    // dpi, whose bowls end a pixel short of the width a flat's bowl reaches (0.727).
-    {"doubles_song",   "doubles_song", false, {1.000, 0.721, 0.836, 0.836, 0.982, 0.782}},
+    // dpi, whose bowls end a pixel short of the width a flat's bowl reaches (0.727); its naturals
+    // at 200 dpi, whose right stroke a pixel wide is the last column of a box of odd width,
+    // were not naturals to the scorer (0.782).
+    {"doubles_song",   "doubles_song", false, {1.000, 0.721, 0.836, 0.836, 0.982, 0.891}},
     // Time changes of the second engraver at line breaks, without a cautionary signature: its
     // flat-topped 3 went unread (the second system's 3/4 played as 4/4), and a 4/4 restating
     // the time at the last system's start, after a change to 3/4 within the system before,

@@ -42,14 +42,16 @@ Stroke StrokeAround(const SignProfile& v, int i, int lo, int hi, In in) {
   return s;
 }
 
-// The first maximum of v[0 .. n-1], and the maximum of v[n .. 2n-1] scanned from the right
-// with index n as the first candidate (so a tie with v[n] keeps n, other ties the rightmost).
+// The first maximum of v[0 .. n-1], and the maximum of v[n ..] scanned from the right with
+// index n as the first candidate (so a tie with v[n] keeps n, other ties the rightmost). The
+// right half runs to the box's last column: with n half an odd width rounded down, 2n - 1
+// stops a column short, and a stroke one pixel wide (a natural's at 200 dpi) stands there.
 void TwoStrokePeaks(const SignProfile& v, int n, int* a, int* b) {
   *a = 0;
   for (int i = 1; i < n && i < v.n; ++i)
     if (v[i] > v[*a]) *a = i;
   *b = std::min(n, v.n - 1);
-  for (int i = std::min(2 * n, v.n) - 1; i >= n; --i)
+  for (int i = v.n - 1; i >= n; --i)
     if (v[i] > v[*b]) *b = i;
 }
 
@@ -77,8 +79,8 @@ int HalfPoints(const SignProfile& v, int n, bool upper, bool natural, int* aOut,
   const int core = (v.max + v.mean) >> 1;
   const Stroke left = upper ? StrokeAround(v, a, 0, n, [&](int x) { return x > core; })
                             : StrokeAround(v, a, 0, n, [&](int x) { return x >= v.mean; });
-  const Stroke right = upper ? StrokeAround(v, b, n, 2 * n - 1, [&](int x) { return x >= core; })
-                             : StrokeAround(v, b, n, 2 * n - 1, [&](int x) { return x >= v.mean; });
+  const Stroke right = upper ? StrokeAround(v, b, n, v.n - 1, [&](int x) { return x >= core; })
+                             : StrokeAround(v, b, n, v.n - 1, [&](int x) { return x >= v.mean; });
   const int wl = left.width(), wr = right.width();
   const bool leftSome = upper ? wl > 0 : true;
   pts += leftSome && wl <= (n >> 2) + 4 ? 1 : 0;
@@ -87,7 +89,7 @@ int HalfPoints(const SignProfile& v, int n, bool upper, bool natural, int* aOut,
   pts += wr > 0 && wr <= (n >> 3) + 4 ? 1 : 0;
   if (natural) {
     pts += wl > 0 && left.first == 0 ? 2 : 0;
-    pts += wr > 0 && right.last == 2 * n - 1 ? 2 : 0;
+    pts += wr > 0 && right.last == v.n - 1 ? 2 : 0;
   } else {
     pts += wl > 0 && left.first >= (n >> 3) ? 2 : 0;
     pts += wr > 0 && right.last <= 2 * n - (n >> 3) ? 2 : 0;
