@@ -103,6 +103,26 @@ struct Grid {
   }
   size_t Index(int x, int y) const { return size_t(y) * size_t(w) + size_t(x); }
   bool At(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && px[Index(x, y)]; }
+  // Whether a pixel of the column beside x (side -1 left, 1 right) touches row y.
+  bool Touches(int x, int side, int y) const { return At(x + side, y - 1) || At(x + side, y) || At(x + side, y + 1); }
+  bool ColumnWhite(int x) const {
+    for (int y = 0; y < h; ++y)
+      if (At(x, y)) return false;
+    return true;
+  }
+  void ClearRun(int x, int y0, int len) {
+    for (int y = y0; y < y0 + len; ++y) px[Index(x, y)] = 0;
+  }
+  // The points of `s` still black here, in two groups: up to column x, and right of it.
+  std::vector<std::vector<ShapePoint>> PointsEitherSide(const Shape* s, int x) const {
+    std::vector<std::vector<ShapePoint>> groups(2);
+    for (int i = 0; i < s->pointCount; ++i) {
+      const ShapePoint& pt = s->points[i];
+      if (!At(pt.x - left, pt.y - top)) continue;  // the pixels cut away
+      groups[pt.x - left <= x ? 0 : 1].push_back(pt);
+    }
+    return groups;
+  }
   // 8-connected components of the black pixels, each in page coordinates.
   std::vector<std::vector<ShapePoint>> Components() const {
     std::vector<int> label(px.size(), -1);
@@ -132,6 +152,16 @@ struct Grid {
     return out;
   }
 };
+
+// The columns a group of points spans, first and last.
+struct Span {
+  int l, r;
+};
+Span XSpan(const std::vector<ShapePoint>& pts) {
+  Span s{pts[0].x, pts[0].x};
+  for (const ShapePoint& p : pts) s = {std::min(s.l, p.x), std::max(s.r, p.x)};
+  return s;
+}
 
 }  // namespace
 
@@ -403,41 +433,28 @@ std::vector<WordSearch::Cut> WordSearch::FindSplit(const Shape* shape, int maxCu
   struct Run {
     int y0, len;
   };
+  // Each try cuts a copy of the shape's grid; one copy is kept for all tries.
+  Grid cut = g;
   auto tryCut = [&](int x, const std::vector<Run>& runs) -> bool {
     ++m_cutTries;
-    Grid cut = g;
+    std::copy(g.px.begin(), g.px.end(), cut.px.begin());
     int cost = 0;
     for (const Run& r : runs) {
-      for (int y = r.y0; y < r.y0 + r.len; ++y) cut.px[cut.Index(x, y)] = 0;
+      cut.ClearRun(x, r.y0, r.len);
       cost += r.len;
     }
-    bool empty = true;
-    for (int y = 0; y < g.h && empty; ++y) empty = !cut.At(x, y);
     std::vector<std::vector<ShapePoint>> groups;
-    if (empty) {
-      groups.resize(2);
-      for (int i = 0; i < shape->pointCount; ++i) {
-        const ShapePoint& pt = shape->points[i];
-        if (!cut.At(pt.x - g.left, pt.y - g.top)) continue;  // the pixels cut away
-        groups[pt.x - g.left <= x ? 0 : 1].push_back(pt);
-      }
+    if (cut.ColumnWhite(x)) {
+      groups = cut.PointsEitherSide(shape, x);
     } else {
       groups = cut.Components();
       if (groups.size() < 2) return false;
       // Components lying over each other (an i's dot, an accent) stay one piece.
-      struct Span {
-        int l, r;
-      };
-      auto span = [](const std::vector<ShapePoint>& pts) {
-        Span s{pts[0].x, pts[0].x};
-        for (const ShapePoint& p : pts) s = {std::min(s.l, p.x), std::max(s.r, p.x)};
-        return s;
-      };
       for (bool merged = true; merged && groups.size() > 1;) {
         merged = false;
         for (size_t i = 0; i < groups.size() && !merged; ++i)
           for (size_t j = i + 1; j < groups.size() && !merged; ++j) {
-            const Span si = span(groups[i]), sj = span(groups[j]);
+            const Span si = XSpan(groups[i]), sj = XSpan(groups[j]);
             const int overlap = std::min(si.r, sj.r) - std::max(si.l, sj.l) + 1;
             const int narrower = std::min(si.r - si.l + 1, sj.r - sj.l + 1);
             if (2 * overlap >= narrower) {
@@ -463,11 +480,10 @@ std::vector<WordSearch::Cut> WordSearch::FindSplit(const Shape* shape, int maxCu
       const int y0 = y;
       while (y < g.h && g.At(x, y)) ++y;
       const int len = y - y0;
-      auto touches = [&](int side, int yy) { return g.At(x + side, yy - 1) || g.At(x + side, yy) || g.At(x + side, yy + 1); };
       int leftCount = 0, rightCount = 0, leftAt = -1, rightAt = -1;
       for (int yy = y0; yy < y0 + len; ++yy) {
-        if (touches(-1, yy)) ++leftCount, leftAt = yy;
-        if (touches(1, yy)) ++rightCount, rightAt = yy;
+        if (g.Touches(x, -1, yy)) ++leftCount, leftAt = yy;
+        if (g.Touches(x, 1, yy)) ++rightCount, rightAt = yy;
       }
       if (!leftCount || !rightCount) continue;
       Run run{y0, len};
@@ -570,9 +586,7 @@ int WordSearch::SplitHypotheses(const ShapeList* word, int k, int caseClass, int
       auto revote = [&](int i, bool alone) {
         if (caseClass == kCaseOther) return;
         const Shape* prev = i == 0 ? (k > 0 ? word->items[k - 1] : nullptr) : h->items[i - 1];
-        const Shape* next = alone ? nullptr
-                            : i == m - 1 ? (k + 1 < n ? word->items[k + 1] : nullptr)
-                                         : h->items[i + 1];
+        const Shape* next = alone ? nullptr : i == m - 1 ? (k + 1 < n ? word->items[k + 1] : nullptr) : h->items[i + 1];
         RevoteChar(h->items[i], next, k + i, prev, caseClass, n, m_rules);
       };
       auto classifyAll = [&] {
@@ -627,8 +641,9 @@ int WordSearch::SplitHypotheses(const ShapeList* word, int k, int caseClass, int
     lastChance = true;
     evaluate(more);
   }
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const Kept& x, const Kept& y) { return Current(x.pieces->items[0]) > Current(y.pieces->items[0]); });
+  std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) {
+    return Current(x.pieces->items[0]) > Current(y.pieces->items[0]);
+  });
   while (int(kept.size()) > kKeptHypotheses &&
          Current(kept.back().pieces->items[0]) < Current(kept.front().pieces->items[0]) / 3) {
     FreeShapeList(kept.back().pieces);
@@ -741,8 +756,8 @@ ShapeList* WordSearch::Fuse(const ShapeList* word, int k, int count, int caseCla
     double top = lr ? lr->topLine : 0, base = lr ? lr->baseLine : 0;
     Classify(f, &top, &base);
     if (caseClass != kCaseOther)
-      RevoteChar(f, k + count < n ? word->items[k + count] : nullptr, k, k > 0 ? word->items[k - 1] : nullptr, caseClass,
-                 n - (count - 1), m_rules);
+      RevoteChar(f, k + count < n ? word->items[k + count] : nullptr, k, k > 0 ? word->items[k - 1] : nullptr,
+                 caseClass, n - (count - 1), m_rules);
     const double cur = Current(f);
     bool accept;
     if (m_fixed) {
