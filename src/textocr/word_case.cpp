@@ -253,7 +253,11 @@ void RevoteChar(Shape* shape, const Shape* nextShape, int i, const Shape* prevSh
     // Digits.
     if (IsDigit(c)) return 1;
     if (c == '$' || c == '(' || c == '[') return i == 0 ? 1.1 : 20;
-    if (c == '%' || c == ')' || c == ']') return last ? 1.1 : 20;
+    // A number closed by a bracket or a percent sign may end a clause: "(1887);" keeps its
+    // bracket and its semicolon (divided by 20, the bracket read so poorly that the word
+    // search cut it into a stop and a bracket).
+    if (c == '%' || c == ')' || c == ']') return (last || (i == n - 2 && In(next, ".,?!;:"))) ? 1.1 : 20;
+    if (c == ';') return last ? 1.1 : 20;
     if (In(c, "*+,-./:")) return 1.1;
     if (c == 'F') return last && rules.french ? 1.1 : 20;
     if (rules.english) {

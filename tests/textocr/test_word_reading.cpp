@@ -164,6 +164,36 @@ TEST(WordCase, RevoteBringsCharactersIntoTheWordsCase) {
   }
 }
 
+// A number in brackets ending a clause ("(1887);", "[12]."): the closing bracket before the
+// last stop and a semicolon at the end keep their scores in a digit word (before, they were
+// divided by 20 and the bracket was then cut apart as an unsure shape). Inside the number they
+// are still unlikely.
+TEST(WordCase, ABracketedNumberEndingAClauseKeepsItsBracketAndStop) {
+  struct Case {
+    const char* name;
+    std::string word;
+    std::vector<double> divisors;  // of each character's score
+  };
+  const std::vector<Case> cases = {
+      {"year and semicolon", "(1887);", {1.1, 1, 1, 1, 1, 1.1, 1.1}},
+      {"square brackets and stop", "[12].", {1.1, 1, 1, 1.1, 1}},
+      {"percent in brackets and comma", "(50%),", {1.1, 1, 1, 1, 1.1, 1}},
+      {"bracket last", "(4)", {1.1, 1, 1.1}},
+      {"bracket inside", "1)887", {1, 20, 1, 1, 1}},
+      {"semicolon inside", "18;87", {1, 1, 20, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    ShapeListPtr w = WordOf(Plain(c.word, 0.9));
+    RevoteWord(w.get(), kCaseDigits, CaseRules{});
+    for (size_t i = 0; i < c.divisors.size(); ++i) {
+      const CharResult* r = GetCharResult(w->items[i]);
+      SCOPED_TRACE(testing::Message() << c.name << ", character " << i);
+      EXPECT_EQ(char(r->character), c.word[i]);
+      EXPECT_NEAR(r->currentScore, 0.9 / c.divisors[i], 1e-9);
+    }
+  }
+}
+
 TEST(WordSearchScores, ReadingsAreScoredAgainstTheDictionary) {
   const Dictionary en = Make({"music", "house"}, Language::kEnglish);
   TextReader noDict;
