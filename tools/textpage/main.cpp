@@ -1,6 +1,6 @@
 // Writes a rendered page of text and its truth: vuvoze_textpage OUT.tif [key=value ...]
 // Keys: dpi (300), font (liberation-serif, liberation-sans, liberation-mono, dejavu-serif,
-// dejavu-sans, dejavu-mono, c059), italic (0), bold (0), points (12), columns (1), turn (degrees, 0),
+// dejavu-sans, dejavu-mono, c059, p052), italic (0), bold (0), points (12), columns (1), turn (degrees, 0),
 // speckles (0), lines (12 per block), blocks (2), rule (1: a rule between blocks), staff (1: a
 // staff between blocks), picture (inches: a dark picture that high between blocks, 2 inches
 // wide), bar (1: a bar in the left margin), break (N: every N-th letter broken

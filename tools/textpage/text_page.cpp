@@ -63,12 +63,15 @@ const char* FontFile(Font font, bool italic, bool bold, bool* synthetic) {
     case Font::kC059:
       if (bold) return italic ? "C059-BdIta.otf" : "C059-Bold.otf";
       return italic ? "C059-Italic.otf" : "C059-Roman.otf";
+    case Font::kP052:
+      if (bold) return italic ? "P052-BoldItalic.otf" : "P052-Bold.otf";
+      return italic ? "P052-Italic.otf" : "P052-Roman.otf";
   }
   return "";
 }
 
 const char* FontDir(Font font) {
-  if (font == Font::kC059) return kUrwDir;
+  if (font == Font::kC059 || font == Font::kP052) return kUrwDir;
   if (font == Font::kLiberationSerif || font == Font::kLiberationSans || font == Font::kLiberationMono)
     return kLiberationDir;
   return kDejaVuDir;
@@ -287,6 +290,8 @@ const char* FontName(Font font) {
       return "dejavu-mono";
     case Font::kC059:
       return "c059";
+    case Font::kP052:
+      return "p052";
   }
   return "";
 }

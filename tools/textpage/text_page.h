@@ -1,6 +1,6 @@
 #pragma once
 // Pages of printed text for the tests and benchmarks of text recognition, rendered through
-// FreeType in the Liberation, DejaVu and URW C059 fonts, with their truth: the blocks of text
+// FreeType in the Liberation, DejaVu and URW C059 and P052 fonts, with their truth: the blocks of text
 // (zones), their lines (base line, top line, x-height, pitch), words and characters, all in
 // page pixels.
 //
@@ -32,14 +32,10 @@ enum class Font {
   kDejaVuSans,
   kDejaVuSansMono,
   kC059,  // URW's Century Schoolbook, the text font of many engraved scores
+  kP052,  // URW's Palatino: the character networks are never trained on it
 };
-constexpr Font kAllFonts[] = {Font::kLiberationSerif,
-                              Font::kLiberationSans,
-                              Font::kLiberationMono,
-                              Font::kDejaVuSerif,
-                              Font::kDejaVuSans,
-                              Font::kDejaVuSansMono,
-                              Font::kC059};
+constexpr Font kAllFonts[] = {Font::kLiberationSerif, Font::kLiberationSans, Font::kLiberationMono, Font::kDejaVuSerif,
+                              Font::kDejaVuSans,      Font::kDejaVuSansMono, Font::kC059,           Font::kP052};
 const char* FontName(Font font);
 bool IsMonospaced(Font font);
 
