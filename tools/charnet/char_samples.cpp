@@ -239,11 +239,30 @@ std::vector<Sample> CollectSamples(const SamplePage& sp) {
         ++matches;
       }
     }
-    if (matches != 1 || CharClassIndex(uint8_t(match->c)) < 0) continue;
-    if (sp.brackets && match->c != '[' && match->c != ']') continue;
     Sample s;
+    if (matches == 0 && !sp.brackets) {
+      // Touching letters: the shape's box is the union of the characters that lie in it.
+      textpage::Box inside;
+      int count = 0;
+      for (auto it = truth.lower_bound(r.box.left - kMatchSlack); it != truth.end() && it->first <= r.box.right; ++it) {
+        const textpage::Box& b = it->second->box;
+        if (b.right <= r.box.right + kMatchSlack && b.top >= r.box.top - kMatchSlack &&
+            b.bottom <= r.box.bottom + kMatchSlack) {
+          inside.Add(b);
+          ++count;
+        }
+      }
+      if (count < 2 || std::abs(inside.left - r.box.left) > kMatchSlack ||
+          std::abs(inside.top - r.box.top) > kMatchSlack || std::abs(inside.right - r.box.right) > kMatchSlack ||
+          std::abs(inside.bottom - r.box.bottom) > kMatchSlack)
+        continue;
+      s.touching = true;
+    } else {
+      if (matches != 1 || CharClassIndex(uint8_t(match->c)) < 0) continue;
+      if (sp.brackets && match->c != '[' && match->c != ']') continue;
+      s.character = uint8_t(match->c);
+    }
     s.aspect = r.aspect;
-    s.character = uint8_t(match->c);
     s.input = std::move(r.input);
     const auto key = std::make_pair(r.box.left, r.box.top);
     if (auto it = seen.find(key); it != seen.end()) {

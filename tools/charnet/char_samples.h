@@ -13,9 +13,10 @@
 namespace vuvoze::charnet {
 
 struct Sample {
-  int aspect = 0;             // aspect class of the shape
-  uint8_t character = 0;      // the character printed (Windows-1252)
-  std::vector<float> input;   // grid then the three position features
+  int aspect = 0;            // aspect class of the shape
+  uint8_t character = 0;     // the character printed (Windows-1252); 0 for touching letters
+  std::vector<float> input;  // grid then the three position features
+  bool touching = false;     // the shape is two or more printed characters that touch
 };
 
 // How a page is spoilt after rendering, as scanned print is.
@@ -44,7 +45,8 @@ std::vector<std::string> TrainingLines(int count, int charsPerLine, unsigned see
 std::vector<std::string> BracketLines(int count, int charsPerLine, unsigned seed);
 
 // Renders the page, spoils it and reads it with the engine (the stand-in reader gives the
-// line geometry): the samples of every shape that is exactly one printed character.
+// line geometry): the samples of every shape that is exactly one printed character, and of
+// every shape that is exactly two or more touching ones.
 std::vector<Sample> CollectSamples(const SamplePage& page);
 
 // Spoils a bilevel image in place (a set bit black), the same for a given seed.

@@ -1,16 +1,17 @@
 // Trains the character networks and writes them as constant data of the program:
-//   vuvoze_charnet OUT.cpp [--quick] [--upright-tall]
-// Renders the 99 character classes in the Liberation and DejaVu fonts (upright, bold and italic,
-// several sizes and resolutions, clean and spoilt as scans spoil print), reads the pages with
-// the text engine to get each character's grid and position features as the engine computes
-// them, and trains the eight networks (four aspect classes, upright and italic) to their
-// fixed sizes: first fully connected, then each neuron keeps its strongest sources up to its
+//   vuvoze_charnet OUT.cpp [--quick] [--upright-tall | --italic]
+// Renders the 99 character classes in the Liberation, DejaVu and C059 fonts (upright, italic,
+// bold and bold italic, several sizes and resolutions, clean and spoilt as scans spoil print),
+// reads the pages with the text engine to get each character's grid and position features as
+// the engine computes them, and trains the eight networks (four aspect classes, upright and
+// italic) to their fixed sizes: first fully connected, then each neuron keeps its strongest sources up to its
 // fan-in and the sparse network is trained on. The weights are written in integer form; the
 // integer networks are measured on samples held out of training. Everything is seeded, so a
 // run writes the same file. --quick renders a tenth of the pages (to try the tool).
 // --upright-tall trains only the upright network of tall shapes (aspect class 0, the only one
 // that answers the square brackets) and writes the program's own seven other networks back as
-// they are, so that their readings stay what the accuracy tests hold.
+// they are, so that their readings stay what the accuracy tests hold. --italic likewise trains
+// only the four italic networks (on the italic pages alone) and writes the upright ones back.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "char_samples.h"
@@ -40,16 +42,24 @@ constexpr int kSparseEpochs = 24;
 constexpr double kLearningRate = 0.08;
 constexpr int kHoldOutEvery = 10;  // every tenth sample is kept out of training
 
+// The target of touching letters: no output. The word search cuts a shape that no class reads
+// surely, so a network that reads two touching letters confidently as one (italic "AL" as M)
+// keeps them from being cut.
+constexpr int kNoOutput = -1;
+// Touching letters are taken from every page, but at most this share of a network's samples,
+// so that they teach doubt about such shapes without crowding out the characters.
+constexpr double kMaxTouchingShare = 0.1;
+
 struct Data {
   std::vector<std::vector<float>> x;
-  std::vector<int> target;  // output index
+  std::vector<int> target;  // output index, or kNoOutput
 };
 
 struct Trained {
   std::vector<int32_t> bias;
   std::vector<uint16_t> fanIn, sources;
   std::vector<int32_t> weights;
-  double trainAccuracy = 0, heldOutAccuracy = 0;
+  double trainAccuracy = 0, heldOutAccuracy = 0, heldOutTouchingUnsure = 0;
   size_t trainCount = 0, heldOutCount = 0;
 };
 
@@ -196,17 +206,25 @@ IntNetwork View(const Trained& t, const NetworkSize& size, const char* chars) {
   return n;
 }
 
-double IntAccuracy(const IntNetwork& net, const Data& d, const std::vector<size_t>& idx) {
-  if (idx.empty()) return 0;
+// The share of character samples read right (their output the highest), and the share of
+// touching letters read unsurely (no output at the word search's sure level).
+constexpr double kUnsureOutput = 0.8;
+std::pair<double, double> IntAccuracy(const IntNetwork& net, const Data& d, const std::vector<size_t>& idx) {
   std::vector<double> in(size_t(net.inputs)), out(size_t(net.outputs));
-  size_t right = 0;
+  size_t right = 0, chars = 0, unsure = 0, touching = 0;
   for (size_t n : idx) {
     std::copy(d.x[n].begin(), d.x[n].end(), in.begin());
     EvaluateNetwork(net, in.data(), out.data());
-    const int best = int(std::max_element(out.begin(), out.end()) - out.begin());
-    right += best == d.target[n];
+    const auto best = std::max_element(out.begin(), out.end());
+    if (d.target[n] == kNoOutput) {
+      ++touching;
+      unsure += *best < kUnsureOutput;
+    } else {
+      ++chars;
+      right += int(best - out.begin()) == d.target[n];
+    }
   }
-  return double(right) / double(idx.size());
+  return {chars ? double(right) / double(chars) : 0.0, touching ? double(unsure) / double(touching) : 0.0};
 }
 
 Trained TrainNetwork(int family, int aspect, const Data& d) {
@@ -226,8 +244,8 @@ Trained TrainNetwork(int family, int aspect, const Data& d) {
     std::fprintf(stderr, "vuvoze_charnet: network %d/%d: %s\n", family, aspect, fault);
     std::exit(1);
   }
-  t.trainAccuracy = IntAccuracy(view, d, train);
-  t.heldOutAccuracy = IntAccuracy(view, d, held);
+  t.trainAccuracy = IntAccuracy(view, d, train).first;
+  std::tie(t.heldOutAccuracy, t.heldOutTouchingUnsure) = IntAccuracy(view, d, held);
   t.trainCount = train.size();
   t.heldOutCount = held.size();
   return t;
@@ -252,18 +270,28 @@ void WriteArray(std::ofstream& f, const char* type, const std::string& name, con
 
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::printf("usage: vuvoze_charnet OUT.cpp [--quick] [--upright-tall]\n");
+    std::printf("usage: vuvoze_charnet OUT.cpp [--quick] [--upright-tall | --italic]\n");
     return 0;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: vuvoze_charnet OUT.cpp [--quick] [--upright-tall]\n");
+    std::fprintf(stderr, "usage: vuvoze_charnet OUT.cpp [--quick] [--upright-tall | --italic]\n");
     return 2;
   }
-  bool quick = false, uprightTallOnly = false;
+  bool quick = false, uprightTallOnly = false, italicOnly = false;
   for (int a = 2; a < argc; ++a) {
     quick = quick || std::string(argv[a]) == "--quick";
     uprightTallOnly = uprightTallOnly || std::string(argv[a]) == "--upright-tall";
+    italicOnly = italicOnly || std::string(argv[a]) == "--italic";
   }
+  if (uprightTallOnly && italicOnly) {
+    std::fprintf(stderr, "vuvoze_charnet: --upright-tall and --italic train different networks; give one\n");
+    return 2;
+  }
+  auto trained = [&](int family, int aspect) {
+    if (uprightTallOnly) return family == kNetFamilyUpright && aspect == 0;
+    if (italicOnly) return family == kNetFamilyItalic;
+    return true;
+  };
 
   // The pages: each face at the sizes and resolutions of music pages, clean and spoilt. First
   // the six Liberation and DejaVu faces upright and italic; then, for the titles and tempo
@@ -304,6 +332,11 @@ int main(int argc, char** argv) {
                             Font::kC059};
   for (Font font : boldFaces) addFace(font, false, true);
   addFace(Font::kC059, false, false);
+  // Bold italic, as tempo words and performance directions are printed, and C059's italic: the
+  // italic networks read them (bold is no family of its own). Without them C059 bold italic
+  // lost nearly every word and its italic half of them.
+  for (Font font : boldFaces) addFace(font, true, true);
+  addFace(Font::kC059, true, false);
   // Last the square brackets, on pages of their own whose other characters are not taken: the
   // samples of every other class are those of the pages above, page for page, so the networks
   // that answer no bracket are trained on what they were trained on before the brackets.
@@ -315,6 +348,12 @@ int main(int argc, char** argv) {
     p.seed = ++seed;
     pages.push_back(p);
   }
+  if (italicOnly) {
+    std::vector<SamplePage> italicPages;
+    for (const SamplePage& p : pages)
+      if (p.italic) italicPages.push_back(p);
+    pages = italicPages;
+  }
   if (quick) {
     std::vector<SamplePage> few;
     for (size_t i = 0; i < pages.size(); i += 10) few.push_back(pages[i]);
@@ -322,6 +361,7 @@ int main(int argc, char** argv) {
   }
 
   std::array<std::array<Data, kAspectClasses>, kNetFamilies> data;
+  std::array<std::array<std::vector<std::vector<float>>, kAspectClasses>, kNetFamilies> touching;
   std::mutex lock;
   size_t next = 0, done = 0;
   auto collect = [&] {
@@ -342,8 +382,12 @@ int main(int argc, char** argv) {
       for (Sample& s : samples) {
         const char* chars = NetworkOutputChars(family, s.aspect);
         const char* at = std::strchr(chars, char(s.character));
-        if (!at || s.character == 0) continue;  // this network cannot answer the character
         Data& d = data[size_t(family)][size_t(s.aspect)];
+        if (s.touching) {
+          touching[size_t(family)][size_t(s.aspect)].push_back(std::move(s.input));
+          continue;
+        }
+        if (!at || s.character == 0) continue;  // this network cannot answer the character
         d.x.push_back(std::move(s.input));
         d.target.push_back(int(at - chars));
       }
@@ -355,6 +399,19 @@ int main(int argc, char** argv) {
     a.join();
     b.join();
   }
+  // Touching letters join each set up to their share, evenly over the pages.
+  for (size_t f = 0; f < data.size(); ++f)
+    for (size_t a = 0; a < data[f].size(); ++a) {
+      Data& d = data[f][a];
+      std::vector<std::vector<float>>& t = touching[f][a];
+      std::sort(t.begin(), t.end());
+      const size_t room = size_t(kMaxTouchingShare / (1 - kMaxTouchingShare) * double(d.x.size()));
+      const size_t take = std::min(room, t.size());
+      for (size_t i = 0; i < take; ++i) {
+        d.x.push_back(std::move(t[i * t.size() / take]));
+        d.target.push_back(kNoOutput);
+      }
+    }
   // The samples in page order, whichever thread read them: sort each set by a key of its own.
   for (auto& fam : data)
     for (Data& d : fam) {
@@ -377,7 +434,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<int, int>> jobs;
     for (int f = 0; f < kNetFamilies; ++f)
       for (int a = 0; a < kAspectClasses; ++a) {
-        if (!uprightTallOnly || (f == kNetFamilyUpright && a == 0)) {
+        if (trained(f, a)) {
           jobs.emplace_back(f, a);
           continue;
         }
@@ -399,9 +456,11 @@ int main(int argc, char** argv) {
         }
         Trained t = TrainNetwork(j.first, j.second, data[size_t(j.first)][size_t(j.second)]);
         std::lock_guard<std::mutex> g(lock);
-        std::fprintf(stderr, "  network %s %d: %zu samples, %.2f %% right in training, %.2f %% of %zu held out\n",
+        std::fprintf(stderr,
+                     "  network %s %d: %zu samples, %.2f %% right in training, %.2f %% of %zu held out; "
+                     "touching letters held out read unsurely: %.2f %%\n",
                      j.first ? "italic" : "upright", j.second, t.trainCount, 100 * t.trainAccuracy,
-                     100 * t.heldOutAccuracy, t.heldOutCount);
+                     100 * t.heldOutAccuracy, t.heldOutCount, 100 * t.heldOutTouchingUnsure);
         nets[size_t(j.first)][size_t(j.second)] = std::move(t);
       }
     };
