@@ -18,7 +18,7 @@ constexpr const char* kOutputChars[kNetFamilies][kAspectClasses] = {
         "%&*+-.<=>ADGHKMNORUVWXYacemnoruvwx\x9C",
     },
     {
-        "!$'(),/12346:;?IJLbfijklqt" VZ_ACCENTS_NO_OE_UMLAUT,
+        "!$'(),/12346:;?IJL[]bfijklqt" VZ_ACCENTS_NO_OE_UMLAUT,
         "!#$%&'()*,./0123456789:;?@ABCDEFGIJKLOPQRSTUVXYZabcdefghijklnopqrstuvyz" VZ_ACCENTS_ALL,
         "#$%&'*+,./0123456789<>?@ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghiklmnopqrstuvwxyz\x9C" VZ_ACCENTS_ALL,
         "#%&'*+,-.<=>@ABCDEFGHJKMNOPQRSTUVWXYZacegkmnoprsuvwxyz\x9C",

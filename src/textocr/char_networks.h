@@ -41,14 +41,17 @@ struct IntNetwork {
   const char* outputChars = "";       // Windows-1252, one character per output, ascending
 };
 
-// The sizes each network is built to. The upright network of tall shapes (aspect class 0)
-// answers the square brackets too, with the connections of two outputs of its own.
+// The sizes each network is built to. The networks of tall shapes (aspect class 0) answer the
+// square brackets too, with the connections of two outputs of their own. The italic networks
+// read bold italic as well as italic, whose letters differ far more between faces than upright
+// ones do: they have about a third more hidden neurons than they had for italic alone, which
+// could not hold both (training them on both lowered the italic readings).
 struct NetworkSize {
   int inputs, hidden, outputs, connections;
 };
 constexpr std::array<std::array<NetworkSize, kAspectClasses>, kNetFamilies> kNetworkSizes = {{
     {{{63, 29, 60, 2075}, {66, 40, 86, 2834}, {67, 43, 89, 3903}, {63, 25, 35, 1453}}},
-    {{{63, 18, 36, 1034}, {66, 42, 84, 3631}, {67, 44, 89, 3993}, {63, 27, 55, 1894}}},
+    {{{63, 26, 38, 1534}, {66, 56, 84, 4816}, {67, 58, 89, 5133}, {63, 36, 55, 2502}}},
 }};
 // Fan-in limits of hidden neurons (from inputs) and output neurons (from hidden ones).
 constexpr int kHiddenFanInMin = 24, kHiddenFanInMax = 44;

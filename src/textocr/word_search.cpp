@@ -46,6 +46,13 @@ double Current(const Shape* s) {
   const CharResult* r = GetCharResult(s);
   return r ? r->currentScore : 0.0;
 }
+// A bracket or parenthesis the networks read surely: the case rules keep one that begins or
+// ends a word at two thirds of its score, which leaves it below the cut's unsure level, and
+// cut, an italic bracket's foot reads as a stop.
+bool IsSureBracket(const Shape* s) {
+  const CharResult* r = GetCharResult(s);
+  return r && r->character && std::strchr("()[]", r->character) && r->bestScore >= kSplitUnsureShape;
+}
 uint8_t Char(const Shape* s) {
   const CharResult* r = GetCharResult(s);
   return r ? r->character : 0;
@@ -664,7 +671,7 @@ ShapeList* WordSearch::CutTouchingLetters(const ShapeList* word, int caseClass) 
   m_cutTryLimit = m_cutTries + kMaxCutTries;
   for (int p = 0; p < w->count && w->count < kMaxSearchDepth && m_cutTries < m_cutTryLimit; ++p) {
     const double cur = Current(w->items[p]);
-    if (cur >= kSplitUnsureShape) continue;
+    if (cur >= kSplitUnsureShape || IsSureBracket(w->items[p])) continue;
     int row = -1;
     const int count = SplitHypotheses(w, p, caseClass, &row);
     int best = -1;

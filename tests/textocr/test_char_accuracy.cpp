@@ -106,8 +106,25 @@ TEST(CharAccuracy, RenderedTextTheTrainingNeverSaw) {
       {"DejaVu Sans bold 11 pt 300 dpi", Font::kDejaVuSans, Style::kBold, 11, 300, 0.99},
       {"Liberation Serif bold 20 pt 300 dpi", Font::kLiberationSerif, Style::kBold, 20, 300, 0.995},
       {"DejaVu Sans bold 16 pt 200 dpi", Font::kDejaVuSans, Style::kBold, 16, 200, 0.995},
-      {"Liberation Serif bold italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kBoldItalic, 11, 300, 0.985},
-      {"DejaVu Sans bold italic 11 pt 300 dpi", Font::kDejaVuSans, Style::kBoldItalic, 11, 300, 0.98},
+      {"Liberation Serif bold italic 11 pt 300 dpi", Font::kLiberationSerif, Style::kBoldItalic, 11, 300, 0.99},
+      {"Liberation Sans bold italic 11 pt 300 dpi", Font::kLiberationSans, Style::kBoldItalic, 11, 300, 0.99},
+      {"DejaVu Serif bold italic 11 pt 300 dpi", Font::kDejaVuSerif, Style::kBoldItalic, 11, 300, 0.965},
+      {"DejaVu Sans bold italic 11 pt 300 dpi", Font::kDejaVuSans, Style::kBoldItalic, 11, 300, 0.985},
+      {"DejaVu Serif bold italic 16 pt 200 dpi", Font::kDejaVuSerif, Style::kBoldItalic, 16, 200, 0.975},
+      {"Liberation Sans bold italic 9 pt 400 dpi", Font::kLiberationSans, Style::kBoldItalic, 9, 400, 0.995},
+      // C059, the text face of many engraved scores: its italic and bold italic letters are
+      // cursive forms unlike the other faces' (bold italic lost nearly every word).
+      {"C059 11 pt 300 dpi", Font::kC059, Style::kUpright, 11, 300, 0.995},
+      {"C059 italic 11 pt 300 dpi", Font::kC059, Style::kItalic, 11, 300, 0.99},
+      {"C059 bold italic 11 pt 300 dpi", Font::kC059, Style::kBoldItalic, 11, 300, 0.995},
+      {"C059 bold italic 14 pt 300 dpi", Font::kC059, Style::kBoldItalic, 14, 300, 0.995},
+      {"C059 bold italic 16 pt 200 dpi", Font::kC059, Style::kBoldItalic, 16, 200, 0.99},
+      // P052, a face the networks are never trained on: its upright print is read as well as
+      // the trained faces', its italic letters less well.
+      {"P052 11 pt 300 dpi", Font::kP052, Style::kUpright, 11, 300, 0.995},
+      {"P052 bold 11 pt 300 dpi", Font::kP052, Style::kBold, 11, 300, 0.995},
+      {"P052 italic 11 pt 300 dpi", Font::kP052, Style::kItalic, 11, 300, 0.96},
+      {"P052 bold italic 11 pt 300 dpi", Font::kP052, Style::kBoldItalic, 11, 300, 0.96},
   };
   for (const AccuracyCase& c : cases) {
     std::string misread;
@@ -171,28 +188,39 @@ TEST(CharAccuracy, UprightWordsInALeaningLineAreReadUpright) {
 }
 
 // Square brackets, as editions print editorial marks, tempo words and verse numbers ("[f]",
-// "[Allegro]", "[2.]"), are read as brackets, not as l, I, f or J; with the dictionary too.
-// Upright and bold print: the italic networks have no bracket class.
+// "[Allegro]", "[2.]"), are read as brackets, not as l, I, f or J; with the dictionary too, and
+// in every style (editorial tempo words and dynamics are often italic or bold italic). In
+// italic print a bracket that touches an f (its hook, its tail) is still read with the f as
+// one letter: the misread brackets of each style, 96 in all, are held at the level reached.
 TEST(CharAccuracy, SquareBracketsAreRead) {
   Dictionary english;
   std::string error;
   ASSERT_TRUE(LoadDictionaryFrom(english, DictionaryFolders(), Language::kEnglish, &error)) << error;
   const std::vector<std::string> lines = {"[Slowly] and [f] sweetly, [2.] verses",
                                           "Refrain [all voices]: [slower] at the [end]"};
-  for (const Dictionary* dict : {static_cast<const Dictionary*>(nullptr), static_cast<const Dictionary*>(&english)})
-    for (Style style : {Style::kUpright, Style::kBold})
+  struct StyleCase {
+    Style style;
+    const char* name;
+    size_t bracketsMisread;  // at most, over the four faces with and without the dictionary
+  };
+  const StyleCase styles[] = {{Style::kUpright, "", 0},
+                              {Style::kBold, " bold", 0},
+                              {Style::kItalic, " italic", 2},
+                              {Style::kBoldItalic, " bold italic", 6}};
+  for (const StyleCase& sc : styles) {
+    size_t bracketsMisread = 0;
+    for (const Dictionary* dict : {static_cast<const Dictionary*>(nullptr), static_cast<const Dictionary*>(&english)})
       for (Font font : {Font::kLiberationSerif, Font::kLiberationSans, Font::kDejaVuSerif, Font::kDejaVuSans}) {
-        const std::string name = std::string(textpage::FontName(font)) + (style == Style::kBold ? " bold" : "") +
-                                 (dict ? " with the dictionary" : "");
-        const AccuracyCase c{name.c_str(), font, style, 11, 300, 0.97, lines};
+        const std::string name = std::string(textpage::FontName(font)) + sc.name + (dict ? " with the dictionary" : "");
+        const AccuracyCase c{name.c_str(), font, sc.style, 11, 300, 0.97, lines};
         std::string misread;
         const double a = Accuracy(c, dict, &misread);
-        size_t bracketsMisread = 0;
         for (size_t i = 0; i + 2 < misread.size(); i += 4) bracketsMisread += misread[i] == '[' || misread[i] == ']';
         std::printf("%-40s %.2f %%  %s\n", c.name, 100 * a, misread.c_str());
-        EXPECT_EQ(bracketsMisread, 0u) << c.name << " misread " << misread;
         EXPECT_GE(a, c.level) << c.name << " misread " << misread;
       }
+    EXPECT_LE(bracketsMisread, sc.bracketsMisread) << "brackets misread in" << sc.name << " print";
+  }
 }
 
 // The same text read with the English dictionary: the word search corrects what the networks

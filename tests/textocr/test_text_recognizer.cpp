@@ -238,6 +238,56 @@ TEST(TextRecognizer, ARenderedPageIsReadIntoWordsWithTheDictionary) {
   EXPECT_EQ(r.Run(), 0);
 }
 
+// Directions printed bold italic, as scores print tempo words and expression marks, read into
+// the word list with the dictionary: every word printed is kept and read right, up to the
+// level reached per face. C059, the text face of many engraved scores, lost nearly every word
+// of its bold italic (its cursive letters were unknown to the networks).
+TEST(TextRecognizer, BoldItalicDirectionsAreReadIntoWords) {
+  struct Case {
+    textpage::Font font;
+    size_t wordsRight;  // at least, of 22
+  };
+  const std::vector<std::string> lines = {"Slowly and sweetly, with great feeling", "Gently flowing but not too fast",
+                                          "Broadly with spirit; lively and bright", "Quietly singing the melody"};
+  const Case cases[] = {{textpage::Font::kC059, 22},
+                        {textpage::Font::kLiberationSerif, 22},
+                        {textpage::Font::kLiberationSans, 22},
+                        {textpage::Font::kDejaVuSerif, 21},
+                        {textpage::Font::kDejaVuSans, 22}};
+  for (const Case& c : cases) {
+    textpage::PageRecipe recipe;
+    textpage::Block block;
+    block.font = c.font;
+    block.italic = block.bold = true;
+    block.points = 12;
+    block.lines = lines;
+    recipe.blocks = {block};
+    const textpage::Page page = textpage::MakePage(recipe);
+    CTextRecognizer r;
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(r.SetImage(page.image.get()), 1);
+    ASSERT_EQ(r.SetLanguage(1), 1);
+    ASSERT_EQ(r.Run(), 1);
+    std::vector<std::string> printed;
+    for (const std::string& line : lines) {
+      size_t start = 0;
+      while (start < line.size()) {
+        const size_t end = std::min(line.find(' ', start), line.size());
+        printed.push_back(line.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+    const std::vector<std::string> read = Texts(r);
+    size_t right = 0;
+    for (size_t i = 0; i < printed.size(); ++i) right += i < read.size() && read[i] == printed[i];
+    std::printf("%-18s %zu of %zu words:", textpage::FontName(c.font), right, printed.size());
+    for (const std::string& w : read) std::printf(" %s", w.c_str());
+    std::printf("\n");
+    EXPECT_EQ(read.size(), printed.size()) << textpage::FontName(c.font);
+    EXPECT_GE(right, c.wordsRight) << textpage::FontName(c.font);
+  }
+}
+
 TEST(TextRecognizer, ADictionaryReadForARunOfPagesServesItsOwnLanguage) {
   // Read once, as a run of pages reads it, and handed to a recognizer whose own folders hold no
   // dictionary: it reads the page as a recognizer with its own dictionary does, and nothing is
