@@ -281,11 +281,14 @@ TEST(LineTracers, AnArcTracerClimbsToTheCrestAndEndsAtAWideGap) {
 // it meets near x = 260. A stroke merged with a line is hidden in it for some columns.
 TEST(LineTracers, AnArcBranchComesOutOfTheStaffLineItCrosses) {
   const int sp = 20;
-  auto staff = [](int x, int y) {
-    for (int l = 0; l < 5; ++l)
-      if (x >= 0 && y >= 299 + sp * l && y < 302 + sp * l) return true;
-    return false;
+  auto lines = [](int from, int to) {
+    return [=](int x, int y) {
+      for (int l = 0; l < 5; ++l)
+        if (x >= 0 && y >= from + sp * l && y < to + sp * l) return true;
+      return false;
+    };
   };
+  const Ink staff = lines(299, 302);
   auto falling = [](int to, int floor, int every = 4, int thickness = 3) {
     return [=](int x, int y) {
       if (x < 200 || x >= to) return false;
@@ -304,6 +307,9 @@ TEST(LineTracers, AnArcBranchComesOutOfTheStaffLineItCrosses) {
       // Before, it was taken for the line it passes (within a line's tolerance): the branch
       // ended at the first column beside the line.
       {"passing just above the line, it is no part of the line", Any({staff, falling(300, 295)}), 295, 299, 295, 295},
+      // Heavy print: the lines five pixels thick, the stroke shows first within the band a line
+      // may fill (0 rows past it), and was taken for a stroke on the line's near side.
+      {"crossing a thickened line, it goes on below it", Any({lines(298, 303), falling(300, 400)}), 295, 299, 305, 310},
       {"a head on the far side of the line is not the stroke coming out",
        Any({staff, falling(266, 400), Box(270, 302, 296, 318)}), 240, 262, 290, 298},
   };

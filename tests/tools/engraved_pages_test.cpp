@@ -178,8 +178,9 @@ constexpr GuardedPage kGuardedPages[] = {
     // A filled head under a slur, thinned or thickened, was read as the slur's 3: its eighths
     // played as triplets (0.864 heavier, 0.831 thinner and speckled, 0.759 at 200 dpi); a
     // tie lying along the top line over a barline made the bar a beamed stem, and the two
-    // measures one (0.921 thinner and speckled, 0.897 at 200 dpi).
-    {"lines",          "lines",        true,  {1.000, 0.988, 1.000, 1.000, 1.000, 0.976}},
+    // measures one (0.921 thinner and speckled, 0.897 at 200 dpi). Heavier, the tie c~ | c
+    // was lost where its ends pass through the thickened top line (0.988).
+    {"lines",          "lines",        true,  {1.000, 1.000, 1.000, 1.000, 1.000, 0.976}},
     {"triplets",       "triplets",     true,  {1.000, 1.000, 0.974, 0.974, 0.923, 0.845}},
     {"endings",        "endings",      true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     // Speckled, the tempo mark's note over the first bar was played: the bar of its "=" beside

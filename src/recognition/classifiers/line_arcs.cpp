@@ -239,15 +239,17 @@ TracePoint FollowArcBranch(const CLineLocalizer& loc, TracePoint start, int dx, 
       continue;
     }
     if (hidden > 0 || emerging > 0) {
-      // Out of a line the stroke goes on beyond it; a stroke on its near side is another's.
-      if (hidden > 0 && (StrokeEdge(loc, x, found, below) - lineY) * dy <= 0) {
+      int far = 0;
+      const int past = PastLine(loc, x, found, below, &far);
+      // Out of a line the stroke goes on beyond it; a stroke on its near side is another's. A
+      // run from the line that is more than the line but ends within the band a line may fill
+      // is the stroke showing on the far side of a thickened line.
+      if (hidden > 0 && past != 0 && (StrokeEdge(loc, x, found, below) - lineY) * dy <= 0) {
         if (++gap > kMaxGapColumns) break;
         continue;
       }
       // For half a head's width after it leaves the line it stays thin: what grows out of the
       // line is a head on it, and the branch ended where it went into the line.
-      int far = 0;
-      const int past = PastLine(loc, x, found, below, &far);
       if ((past >= 0 ? past : found.end - found.start) > MaxStroke(loc)) return entered;
       emerging = hidden > 0 ? emergeColumns : emerging - 1;
     }
