@@ -123,6 +123,16 @@ TEST(TieOrSlur, TheNotesAtTheEndsDecide) {
   const Case cases[] = {
       {"equal pitches", {{100, {132}}, {200, {132}}}, TieAbove(100, 200, 132), false, kTieNotes, 0, 0, 1, 0},
       {"different pitches", {{100, {132}}, {200, {134}}}, TieAbove(100, 200, 132), false, kTieSlur, 0, 0, -1, -1},
+      // A tie a pixel or two from a whole note at 200 dpi is followed onto the head's rim.
+      {"the left end over its note's head, a spacing left of its middle",
+       {{100, {132}}, {200, {132}}},
+       {90, StepY(132) - 6, 190, StepY(132) - 6, 8},
+       false,
+       kTieNotes,
+       0,
+       0,
+       1,
+       0},
       {"across a barline", {{200, {131}}, {300, {131}}}, TieAbove(200, 300, 131), false, kTieNotes, 0, 0, 1, 0},
       {"below the notes",
        {{100, {132}}, {200, {132}}},

@@ -179,8 +179,10 @@ constexpr GuardedPage kGuardedPages[] = {
     // played as triplets (0.864 heavier, 0.831 thinner and speckled, 0.759 at 200 dpi); a
     // tie lying along the top line over a barline made the bar a beamed stem, and the two
     // measures one (0.921 thinner and speckled, 0.897 at 200 dpi). Heavier, the tie c~ | c
-    // was lost where its ends pass through the thickened top line (0.988).
-    {"lines",          "lines",        true,  {1.000, 1.000, 1.000, 1.000, 1.000, 0.976}},
+    // was lost where its ends pass through the thickened top line (0.988); at 200 dpi both
+    // ties of g1~ | g1~ were lost, each traced onto its whole note's rim past the head's middle
+    // (0.976).
+    {"lines",          "lines",        true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     {"triplets",       "triplets",     true,  {1.000, 1.000, 0.974, 0.974, 0.923, 0.845}},
     {"endings",        "endings",      true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     // Speckled, the tempo mark's note over the first bar was played: the bar of its "=" beside

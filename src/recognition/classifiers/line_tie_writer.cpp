@@ -113,7 +113,10 @@ TieNotes FindTieNotes(ScoreHeader* h, int row, const TieSlurRequest& req) {
   const int t = 3 * unit / 4;
   const bool onLines = NearLine(entry, lx, ly, t) || NearLine(entry, rx, req.ends.bottom, t);
   const int reach = onLines ? e + 16 * unit : e + 8 * unit;
-  const int windowLeft = lx - reach, windowRight = onLines ? lx + e / 2 + 4 * unit : lx + unit + e / 2;
+  // An end between lines may lie over its note's head: a tie that starts a pixel or two from a
+  // whole note, at 200 dpi, is followed across that gap onto the head's rim and around it, to
+  // up to a spacing left of the head's middle.
+  const int windowLeft = lx - reach, windowRight = onLines ? lx + e / 2 + 4 * unit : lx + unit + e;
 
   const std::vector<StemAt> stems = StaffStems(h, row);
   int leftStem = -1, best = kFirstStepDifference;
