@@ -301,7 +301,7 @@ void CMessageBoxDlg::PressButton(int index) {
 
 void CMessageBoxDlg::OnCancel() {
   // Escape and the close box act as the second button; in the OK-only set they do nothing.
-  if (ButtonSet() == 0) return;
+  if (MessageBoxEscapeResult(ButtonSet()) == 0) return;
   PressButton(1);
 }
 

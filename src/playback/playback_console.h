@@ -47,7 +47,6 @@ class CPlaybackConsoleDlg : public CDialog {
 
   CMidDoc& Doc() const { return m_doc; }
   CTrackStripPanel* Panel() const { return m_pPanel; }
-  CControlImageCache& Images() { return m_images; }
 
   // A notification of the sequence's engines (12 state, 14 tracks, 15/16 a strip added or
   // removed for track value >> 16 and slot value & 0xFFFF, 17 position and tempo, 24 score).

@@ -23,12 +23,6 @@ void CopyHeaderText(char* to, const char* from) {
 
 }  // namespace
 
-int LevelIndexOfCode(int code) {
-  for (int i = 0; i < int(std::size(kLevelCodes)); ++i)
-    if (kLevelCodes[i] == code) return i;
-  return -1;
-}
-
 int LevelCodeAtIndex(int index) { return index >= 0 && index < int(std::size(kLevelCodes)) ? kLevelCodes[index] : 0; }
 
 // ---- construction -----------------------------------------------------------------------

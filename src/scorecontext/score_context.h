@@ -70,9 +70,8 @@ struct ErrorCheckMark {
   void Clear() { *this = ErrorCheckMark{}; }
 };
 
-// The depth codes as a table of five (Page Setup's scope list): the index of a code, -1 when
-// it is none; the code at an index, 0 when out of range.
-int LevelIndexOfCode(int code);
+// The depth codes as a table of five (Page Setup's scope list): the code at an index, 0 when
+// out of range.
 int LevelCodeAtIndex(int index);
 
 // The page-heading flags of a score-part: what its first page shows above the music.

@@ -80,7 +80,6 @@ bool CFileSettingsDlg::OnInitDialog() {
 CFileSettingsDlg::~CFileSettingsDlg() = default;
 
 void CFileSettingsDlg::ShowTempo(int tempo) { m_pTempo->Show(tempo); }
-void CFileSettingsDlg::OnTempoEdited() { m_pTempo->OnEdited(); }
 void CFileSettingsDlg::OnTempoDone() { m_pTempo->OnDone(); }
 
 void CFileSettingsDlg::OnOK() {

@@ -31,8 +31,6 @@ class CFileSettingsDlg : public CDialog {
 
   // Shows a tempo (at least 1) in the edit and on the bar, whose range widens to hold it.
   void ShowTempo(int tempo);
-  // The tempo's text changed: a non-digit, or zeros only, is undone with a beep.
-  void OnTempoEdited();
   // The tempo's edit lost the focus: a text starting with a digit becomes the tempo.
   void OnTempoDone();
 

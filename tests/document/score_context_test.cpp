@@ -285,8 +285,6 @@ TEST_F(ScoreContext, Accessors) {
   CScoreContext headerless(store, nullptr);
   EXPECT_EQ(headerless.ToDisplayMeasure(5), 5);
 
-  EXPECT_EQ(LevelIndexOfCode(128), 3);
-  EXPECT_EQ(LevelIndexOfCode(100), -1);
   EXPECT_EQ(LevelCodeAtIndex(0), 16);
   EXPECT_EQ(LevelCodeAtIndex(5), 0);
 }

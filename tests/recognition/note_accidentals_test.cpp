@@ -154,41 +154,6 @@ TEST(NoteAccidentals, OnlyAsManyHeadsAsASearchHoldsAreLookedAt) {
   EXPECT_EQ(FindNoteAccidentals(s.Probe(0), heads, codes, -3), 0);
 }
 
-TEST(NoteAccidentals, AStemsHeadsKeepTheirAccidentals) {
-  pagegen::SignRecipe r;
-  r.staves.push_back({pagegen::ClefKind::kTreble, 0, {4, 4}});
-  SetUpSignPage s = SetUpSigns(r);
-  ASSERT_TRUE(s.ok) << s.error;
-  // The chord of a sharp and a flat in one column, and a head without accidental (the time
-  // signature's neighbour is no accidental of it).
-  const auto& notes = s.page.staves[0].notes;
-  const pagegen::NoteTruth* chord[2] = {nullptr, nullptr};
-  for (size_t i = 0; i + 1 < notes.size(); ++i)
-    if (notes[i].headBox.left == notes[i + 1].headBox.left) {
-      chord[0] = &notes[i];
-      chord[1] = &notes[i + 1];
-      break;
-    }
-  ASSERT_TRUE(chord[0]);
-  CStemRecord stem;
-  for (int k = 0; k < 2; ++k) {
-    CNoteRecord& h = stem.GetNote(k);
-    h.kept = 1;
-    BoxOf(chord[k]->headBox).ToRect(&h.box);
-    h.position = chord[k]->code;
-  }
-  CNoteRecord& dropped = stem.GetNote(2);
-  dropped.kept = 0;  // not a head any more: left alone
-  dropped.accidental = 7;
-  stem.headCount = 3;
-  EXPECT_EQ(FindStemAccidentals(Geo(), s.Staff(0), stem), 2);
-  for (int k = 0; k < 2; ++k) {
-    EXPECT_EQ(stem.GetNote(k).accidental, CodeOf(chord[k]->accidental)) << k;
-    EXPECT_NEAR(stem.GetNote(k).accidentalBox.left, chord[k]->accidentalBox.left, 6) << k;
-  }
-  EXPECT_EQ(dropped.accidental, 7);
-}
-
 // The accidentals that meet another sign's box are dropped from their heads, and the stem's
 // bounds no longer reach over them; the others stay.
 TEST(NoteAccidentals, AccidentalsMeetingAnotherSignAreDropped) {

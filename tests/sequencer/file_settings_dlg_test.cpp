@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include "sequencer/file_settings_dlg.h"
 
@@ -86,13 +87,10 @@ TEST(FileSettingsDialog, TheTempoBarAndEditKeepATempoThatMeansSomething) {
   const Typed typed[] = {{"000", "20"}, {"12a", "12"}, {"450", "450"}};
   for (const Typed& t : typed) {
     SCOPED_TRACE(t.text);
+    // Typed as the user types, so each key goes through the field's own edit handling.
     edit->selectAll();
-    edit->del();
-    dlg.OnTempoEdited();
-    for (const char* p = t.text; *p; ++p) {
-      edit->insert(QString(QChar(*p)));
-      dlg.OnTempoEdited();
-    }
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, t.text);
     dlg.OnTempoDone();
     EXPECT_EQ(edit->text(), t.shown);
   }

@@ -27,34 +27,6 @@ void DropAccidental(CNoteRecord& head) {
 
 }  // namespace
 
-int FindStemAccidentals(const CRecogPage& page, const StaveEntry& staff, CStemRecord& stem) {
-  Rect16 boxes[kMaxAccidentalHeads];
-  int32_t codes[kMaxAccidentalHeads];
-  CNoteRecord* records[kMaxAccidentalHeads];
-  int n = 0;
-  for (int k = 0; k < std::min<int>(stem.headCount, kMaxHeads) && n < kMaxAccidentalHeads; ++k) {
-    CNoteRecord& head = stem.heads[k];
-    if (!head.kept) continue;
-    boxes[n] = Rect16(head.box);
-    codes[n] = head.position;
-    records[n++] = &head;
-  }
-  if (n == 0) return 0;
-  SearchBeforeHeads(page, staff, boxes, codes, n);
-  int found = 0;
-  for (int i = 0; i < n; ++i) {
-    if (codes[i] == 0) {
-      records[i]->accidental = -1;
-      records[i]->accidentalBox = Rect{};
-      continue;
-    }
-    records[i]->accidental = codes[i];
-    boxes[i].ToRect(&records[i]->accidentalBox);
-    ++found;
-  }
-  return found;
-}
-
 int ClassifyAccidentals(CStemRecord& stem, const CStaveParams& params, int pass) {
   if (stem.headCount <= 0 || !params.page || !params.entry) return 0;
   Rect16 boxes[kMaxAccidentalHeads];

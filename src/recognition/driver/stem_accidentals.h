@@ -5,16 +5,9 @@
 
 namespace vuvoze {
 
-class CRecogPage;
 class CStaveParams;
 class CStemRecord;
 struct Rect;
-struct StaveEntry;
-
-// Searches the accidentals of the stem's kept heads (the first kMaxAccidentalHeads of them)
-// and writes each head's accidental code and box (-1 and an empty box where none stands).
-// The number of heads with an accidental.
-int FindStemAccidentals(const CRecogPage& page, const StaveEntry& staff, CStemRecord& stem);
 
 // The accidental search for the heads of the chord (in `order`, highest first); a head right
 // of the stem searches from the stem's left edge. A head given an accidental records the
