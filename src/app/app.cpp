@@ -42,6 +42,7 @@
 #include "sequencer/event_list.h"
 #include "sequencer/mid_frames.h"
 #include "sequencer/mid_view.h"
+#include "store/program_options.h"
 #include "store/vez_doc_settings.h"
 #include "structure/transpose_options.h"
 #include "view/emf_frame.h"
@@ -63,7 +64,6 @@ constexpr int kAutoSaveTickMs = 10000;
 
 constexpr uint32_t kIdsMaker = 1;
 constexpr uint32_t kIdsAppName = 12;
-constexpr uint32_t kIdsAppTitle = 57344;
 constexpr uint32_t kIdsFontWarning = 105;
 constexpr uint32_t kIdsCursorWarning = 166;
 constexpr uint32_t kIdsUndoFilesRemoved = 60;
@@ -565,13 +565,10 @@ void CNoteweaveApp::UpdateFrameMenu(uint32_t kind) {
 }
 
 int CNoteweaveApp::AskCloseDocuments(uint32_t messageId, const std::string& kindText) {
-  if (!(g_AppSettings.Dword(kAppShowBits) & kAppAskCloseDocuments)) return kIdOk;
-  int check = 0;
-  int answer =
-      CheckedMessageBoxText(kIdsAppTitle, FormatString(messageId, {kindText}), kIdsDoNotDisplay, kMbOkCancel, &check);
-  uint32_t bits = g_AppSettings.Dword(kAppShowBits);
-  g_AppSettings.SetDword(kAppShowBits, check ? bits & ~kAppAskCloseDocuments : bits | kAppAskCloseDocuments);
-  return answer;
+  const int answer =
+      ShowOnceMessageBox(ProgramOptions(), kAppAskCloseDocuments,
+                         {FormatString(messageId, {kindText}), LoadString(kIdsDoNotDisplay), kMbOkCancel});
+  return answer ? answer : kIdOk;
 }
 
 int CNoteweaveApp::CloseScoreAndMidiDocuments() {

@@ -8,16 +8,15 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "app/settings.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/winapp.h"
+#include "store/program_options.h"
 
 namespace vuvoze {
 namespace {
 
-constexpr uint32_t kIdsAppTitle = 57344;
 // Standard button labels.
 constexpr uint32_t kIdsAbort = 24598, kIdsRetry = 24599, kIdsIgnore = 24600, kIdsYes = 24601, kIdsNo = 24602,
                    kIdsCancel = 24603, kIdsOk = 24604;
@@ -350,12 +349,9 @@ int ThreeButtonMessageBox(uint32_t captionId, uint32_t textId, uint32_t label1, 
 }
 
 int ShowBitMessageBox(uint32_t bitMask, uint32_t textId, uint32_t checkTextId, unsigned style) {
-  uint32_t bits = g_AppSettings.Dword(kAppShowBits);
-  if (!(bits & bitMask)) return kIdOk;
-  int check = 0;
-  int answer = CheckedMessageBox(kIdsAppTitle, textId, checkTextId, style, &check);
-  if (check) g_AppSettings.SetDword(kAppShowBits, g_AppSettings.Dword(kAppShowBits) & ~bitMask);
-  return answer;
+  const int answer =
+      ShowOnceMessageBox(ProgramOptions(), bitMask, {LoadString(textId), LoadString(checkTextId), style});
+  return answer ? answer : kIdOk;
 }
 
 }  // namespace vuvoze

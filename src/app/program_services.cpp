@@ -92,8 +92,6 @@ class CQtPropertyDialogs final : public IPropertyDialogs {
 };
 CQtPropertyDialogs g_QtPropertyDialogs;
 
-constexpr uint32_t kIdsDoNotDisplay = 30;  // "Do not display this dialog box in the future"
-constexpr uint32_t kIdsAppTitle = 57344;
 constexpr uint32_t kIdsCloseOthers = 29;
 
 // What a score document asks of the shell: the application's flags (where a new score comes
@@ -156,13 +154,6 @@ class CAppProgramOptions final : public IProgramOptions {
  public:
   uint32_t GetShowBits() override { return g_AppSettings.Dword(kAppShowBits); }
   void SetShowBits(uint32_t bits) override { g_AppSettings.SetDword(kAppShowBits, bits); }
-  void ShowSilenceableHint(uint32_t bit, uint32_t messageId, uint32_t checkTextId) override {
-    if (!(g_AppSettings.Dword(0) & bit)) return;
-    int check = 0;
-    CheckedMessageBox(kIdsAppTitle, messageId, checkTextId ? checkTextId : kIdsDoNotDisplay, kMbOk | kMbIconInformation,
-                      &check);
-    if (check) g_AppSettings.SetDword(0, g_AppSettings.Dword(0) & ~bit);
-  }
   int GetGreyThreshold() override { return g_ScannerSettings.Byte(kScannerGreyThreshold); }
   const uint8_t* GetDrumMap() override { return g_DrumSetSettings.Data(); }
   void SetDrumMap(const uint8_t* map) override {

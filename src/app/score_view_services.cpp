@@ -27,8 +27,6 @@
 namespace vuvoze {
 namespace {
 
-constexpr uint32_t kIdsDoNotDisplay = 30;
-constexpr uint32_t kIdsAppTitle = 57344;
 // The score's menu and the first command of its View > Palettes popup.
 constexpr uint32_t kScoreMenu = 129;
 constexpr uint32_t kPalettesFirstCommand = 16384;
@@ -80,11 +78,6 @@ CScoreViewServices::CScoreViewServices() {
   };
   m_env.clearAppFlags = [](uint32_t bits) {
     if (CNoteweaveApp* app = CNoteweaveApp::Get()) app->m_dwFlags &= ~bits;
-  };
-  m_env.showSilenceableHint = [](uint32_t id) {
-    int check = 0;
-    CheckedMessageBox(kIdsAppTitle, id, kIdsDoNotDisplay, kMbOk | kMbIconInformation, &check);
-    return check != 0;
   };
   m_env.chooseColor = [](QColor start) -> std::optional<QColor> {
     const uint32_t ref = uint32_t(start.red()) | uint32_t(start.green()) << 8 | uint32_t(start.blue()) << 16;

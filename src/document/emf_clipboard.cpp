@@ -485,9 +485,7 @@ int CEMFDoc::PasteScoreBytes(std::span<const uint8_t> data, const Point* at, boo
 void CEMFDoc::WarnIfTempoGraphOutdated() {
   const ScoreHeader* h = GetEditorHeader();
   if (!h) return;
-  uint32_t bits = ProgramOptions().GetShowBits();
-  if (CScoreContext::WarnTempoGraphOutdated(ControllerViewSettings::FromBlock(ScoreViewSettings(h)), &bits))
-    ProgramOptions().SetShowBits(bits);
+  CScoreContext::WarnTempoGraphOutdated(ControllerViewSettings::FromBlock(ScoreViewSettings(h)), ProgramOptions());
 }
 
 }  // namespace vuvoze

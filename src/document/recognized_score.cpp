@@ -51,16 +51,16 @@ bool HasDroppedVoices(ScoreHeader* h) {
 
 bool ContinueWithDroppedVoices() {
   IProgramOptions& options = ProgramOptions();
-  uint32_t bits = options.GetShowBits();
-  if (!(bits & kShowDroppedVoicesQuestion)) return (bits & kDroppedVoicesContinue) != 0;
-  IUserInterface::Labels labels{LoadString(kStrContinue), LoadString(kStrReRecognize), {}};
-  bool doNotShow = false;
-  const int answer = Ui().LabelledMessageBox(LoadString(kStrDroppedVoices), ProgramName(), LoadString(kStrDoNotDisplay),
-                                             kMbYesNo | kMbIconQuestion, labels, 1, 7, &doNotShow);
+  const int answer = ShowOnceMessageBox(options, kShowDroppedVoicesQuestion,
+                                        {LoadString(kStrDroppedVoices),
+                                         LoadString(kStrDoNotDisplay),
+                                         kMbYesNo | kMbIconQuestion,
+                                         {LoadString(kStrContinue), LoadString(kStrReRecognize), {}}});
+  // Not asked: the remembered answer.
+  const uint32_t bits = options.GetShowBits();
+  if (!answer) return (bits & kDroppedVoicesContinue) != 0;
   const bool keep = answer == kIdYes;
-  bits = keep ? bits | kDroppedVoicesContinue : bits & ~kDroppedVoicesContinue;
-  if (doNotShow) bits &= ~kShowDroppedVoicesQuestion;
-  options.SetShowBits(bits);
+  options.SetShowBits(keep ? bits | kDroppedVoicesContinue : bits & ~kDroppedVoicesContinue);
   return keep;
 }
 

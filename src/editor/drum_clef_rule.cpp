@@ -55,14 +55,8 @@ bool PartStaffShownEarlier(CScoreContext& context) {
 }
 
 bool Refuse() {
-  IProgramOptions& options = ProgramOptions();
-  const uint32_t bits = options.GetShowBits();
-  if (bits & kShowDrumClefMessage) {
-    bool silence = false;
-    Ui().CheckedMessageBox(LoadString(kIdsDrumClefRefused), ProgramName(), LoadString(kIdsDoNotDisplayInfo),
-                           kMbOk | kMbIconInformation, &silence);
-    if (silence) options.SetShowBits(bits & ~kShowDrumClefMessage);
-  }
+  ShowOnceMessageBox(ProgramOptions(), kShowDrumClefMessage,
+                     {LoadString(kIdsDrumClefRefused), LoadString(kIdsDoNotDisplayInfo)});
   return false;
 }
 

@@ -93,11 +93,7 @@ void CScoreEditor::RedrawStaffPanes() {
 }
 
 void CScoreEditor::WarnTempoGraph() {
-  IProgramOptions& options = ProgramOptions();
-  const uint32_t before = options.GetShowBits();
-  uint32_t bits = before;
-  if (WarnTempoGraphOutdated(ControllerViewSettings::FromBlock(ScoreViewSettings(GetScore())), &bits) && bits != before)
-    options.SetShowBits(bits);
+  WarnTempoGraphOutdated(ControllerViewSettings::FromBlock(ScoreViewSettings(GetScore())), ProgramOptions());
 }
 
 const std::vector<CScoreEditor::ToolFamily>& CScoreEditor::ToolFamilies() {

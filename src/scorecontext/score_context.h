@@ -38,6 +38,8 @@
 
 namespace vuvoze {
 
+class IProgramOptions;
+
 // A score position packed into 32 bits, one byte per level: score-part in bits 24-31 (its low
 // 5 bits the index), page 16-23, system 8-15, staff 0-7. Each byte is the low byte of the
 // row's index, so an index of -1 packs as 255.
@@ -315,10 +317,10 @@ class CScoreContext : public CStoreContext {
   void InvalidateControllerPanes(int row, bool inPlace, const ControllerViewSettings& s);
   // Shows the tempo buffer's members and events (a diagnostic).
   void DumpTempoBuffer();
-  // With a tempo graph behind the staves and the warning bit set in the application's show
-  // bits, tells the user the graph may need the update button; a ticked box clears the bit.
+  // With a tempo graph behind the staves and the warning bit set in the program's show bits,
+  // tells the user the graph may need the update button; a ticked box clears the bit.
   // True when the message was shown.
-  static bool WarnTempoGraphOutdated(const ControllerViewSettings& s, uint32_t* appShowBits);
+  static bool WarnTempoGraphOutdated(const ControllerViewSettings& s, IProgramOptions& options);
 
   int32_t m_nScorePart = 0;
   // The number of records the last rectangle selection selected (0 after a clear).

@@ -6,13 +6,13 @@
 #include "platform/core/ui.h"
 #include "scorecontext/score_context.h"
 #include "scorecontext/tempo_buffer.h"
+#include "store/program_options.h"
 
 namespace vuvoze {
 namespace {
 
 constexpr uint32_t kIdsTempoGraphOutdated = 122;
 constexpr uint32_t kIdsDoNotDisplayInformation = 124;
-constexpr uint32_t kIdsAppTitle = 57344;
 
 }  // namespace
 
@@ -73,15 +73,10 @@ void CScoreContext::DumpTempoBuffer() {
   if (m_pTempoBuffer) Ui().MessageBox(m_pTempoBuffer->Dump(), "Tempo buffer", kMbOk | kMbIconInformation);
 }
 
-bool CScoreContext::WarnTempoGraphOutdated(const ControllerViewSettings& s, uint32_t* appShowBits) {
-  if (s.mode != kPanesBackground || s.kind != kPanesTempo || !appShowBits ||
-      !(*appShowBits & kAppShowTempoGraphWarning))
-    return false;
-  bool silence = false;
-  Ui().CheckedMessageBox(LoadString(kIdsTempoGraphOutdated), LoadString(kIdsAppTitle),
-                         LoadString(kIdsDoNotDisplayInformation), kMbOk | kMbIconInformation, &silence);
-  if (silence) *appShowBits &= ~kAppShowTempoGraphWarning;
-  return true;
+bool CScoreContext::WarnTempoGraphOutdated(const ControllerViewSettings& s, IProgramOptions& options) {
+  if (s.mode != kPanesBackground || s.kind != kPanesTempo) return false;
+  return ShowOnceMessageBox(options, kAppShowTempoGraphWarning,
+                            {LoadString(kIdsTempoGraphOutdated), LoadString(kIdsDoNotDisplayInformation)}) != 0;
 }
 
 }  // namespace vuvoze

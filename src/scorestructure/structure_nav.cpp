@@ -80,25 +80,23 @@ bool NavMove(CScoreContext& context, int button) {
 bool ConfirmPendingChanges(bool& pending, const std::function<void()>& apply) {
   if (!pending) return true;
   IProgramOptions& options = ProgramOptions();
-  uint32_t bits = options.GetShowBits();
-  if (!(bits & kPendingQuestionShowBit)) {
-    if (bits & kPendingApplyBit) apply();
+  const int answer = ShowOnceMessageBox(options, kPendingQuestionShowBit,
+                                        {LoadString(kStrPendingChanges),
+                                         LoadString(kStrDoNotShowAgain),
+                                         kMbYesNoCancel | kMbIconQuestion,
+                                         {LoadString(kStrApply), LoadString(kStrDiscard), LoadString(kStrCancel)}});
+  // Not asked: the remembered answer applies, if it was Apply.
+  if (!answer) {
+    if (options.GetShowBits() & kPendingApplyBit) apply();
     return true;
   }
-  bool checked = false;
-  const int answer = Ui().LabelledMessageBox(
-      LoadString(kStrPendingChanges), ProgramName(), LoadString(kStrDoNotShowAgain), kMbYesNoCancel | kMbIconQuestion,
-      {LoadString(kStrApply), LoadString(kStrDiscard), LoadString(kStrCancel)}, 0, 0x7, &checked);
   if (answer == kIdCancel) return false;
-  if (answer == kIdYes) {
+  if (answer == kIdYes)
     apply();
-    bits |= kPendingApplyBit;
-  } else {
+  else
     pending = false;
-    bits &= ~kPendingApplyBit;
-  }
-  if (checked) bits &= ~kPendingQuestionShowBit;
-  options.SetShowBits(bits);
+  const uint32_t bits = options.GetShowBits();
+  options.SetShowBits(answer == kIdYes ? bits | kPendingApplyBit : bits & ~kPendingApplyBit);
   return true;
 }
 

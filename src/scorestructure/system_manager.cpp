@@ -602,19 +602,14 @@ void CSystemManager::RemoveHiddenVoices(int scope) {
 
 ApplyAnswer CSystemManager::ApplyWithQuestion(int scope, unsigned options) {
   if ((options & kApplyVisibility) && m_bStaffSetChanged) {
-    IProgramOptions& program = ProgramOptions();
-    uint32_t bits = program.GetShowBits();
-    if (bits & kLossOfDataQuestionBit) {
-      bool ticked = false;
-      const int answer =
-          Ui().LabelledMessageBox(LoadString(kStrLossOfData), ProgramName(), LoadString(kStrLossCheck),
-                                  kMbYesNoCancel | kMbIconQuestion,
-                                  {LoadString(kStrLossOkNew), LoadString(kStrLossOk), LoadString(kStrLossCancel)},
-                                  1, 0x7, &ticked);
-      program.SetShowBits(ticked ? bits & ~kLossOfDataQuestionBit : bits | kLossOfDataQuestionBit);
-      if (answer == kIdCancel) return kApplyRefused;
-      if (answer == kIdYes) return kApplyToNewScore;
-    }
+    const int answer =
+        ShowOnceMessageBox(ProgramOptions(), kLossOfDataQuestionBit,
+                           {LoadString(kStrLossOfData),
+                            LoadString(kStrLossCheck),
+                            kMbYesNoCancel | kMbIconQuestion,
+                            {LoadString(kStrLossOkNew), LoadString(kStrLossOk), LoadString(kStrLossCancel)}});
+    if (answer == kIdCancel) return kApplyRefused;
+    if (answer == kIdYes) return kApplyToNewScore;
   }
   return Apply(scope, options) ? kApplyDone : kApplyRefused;
 }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/ui.h"
+
 namespace vuvoze {
 
 class IProgramOptions {
@@ -21,8 +23,8 @@ class IProgramOptions {
   virtual uint32_t GetShowBits();
   virtual void SetShowBits(uint32_t bits);
   // Shows hint message messageId with a "do not display again" box (its text string
-  // checkTextId, 0 for the usual one) while bit `bit` of the Application settings' first word
-  // is set; the box ticked clears the bit. Inert: nothing.
+  // checkTextId, 0 for "Do not display this dialog box in the future") through
+  // ShowOnceMessageBox below. Inert: nothing (no hint's bit is among the inert show bits).
   virtual void ShowSilenceableHint(uint32_t bit, uint32_t messageId, uint32_t checkTextId = 0);
   // The grey level (0..255) at which grey pages become black and white for recognition.
   // Inert: kDefaultGreyThreshold.
@@ -51,6 +53,22 @@ class IProgramOptions {
 constexpr uint32_t kInertShowBits = 0x20000;
 
 constexpr int kDefaultGreyThreshold = 176;
+
+// A hint or question the user may silence: its text, the text of its "do not show again"
+// check box, the style (button set and icon) and, for a question with buttons of its own,
+// their labels (all empty: the standard labels of the style's button set).
+struct SilenceableBox {
+  std::string text;
+  std::string checkText;
+  unsigned style = kMbOk | kMbIconInformation;
+  IUserInterface::Labels labels = {};
+};
+
+// The one way a silenceable box is shown: only while `bit` of the program's show bits is set,
+// with the program's name as caption and the check box clear; the bit is cleared when the box
+// is left with the check box ticked, whichever button was pressed, and no other bit changes.
+// Returns the button pressed, or 0 when the bit was clear and nothing was shown.
+int ShowOnceMessageBox(IProgramOptions& options, uint32_t bit, const SilenceableBox& box);
 
 // The installed options (never null).
 IProgramOptions& ProgramOptions();

@@ -17,6 +17,7 @@
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/winapp.h"
 #include "scorecontext/score_controllers.h"
+#include "store/program_options.h"
 #include "store/row_guards.h"
 #include "store/store.h"
 #include "store/store_rows.h"
@@ -384,9 +385,7 @@ void CEMFView::OnViewOption(uint32_t id) {
   if (id == ID_HIDDEN_SYMBOLS) {
     const bool on = !m_palettes.HasMode(kModeHidden);
     m_palettes.SetMode(kModeHidden, on ? kModeHidden : 0);
-    if (on && m_env.appSettings && (BlockDword(m_env.appSettings, 0) & kAppHiddenHintBit) &&
-        m_env.showSilenceableHint && m_env.showSilenceableHint(kHiddenHint))
-      SetBlockDword(m_env.appSettings, 0, BlockDword(m_env.appSettings, 0) & ~kAppHiddenHintBit);
+    if (on) ProgramOptions().ShowSilenceableHint(kAppHiddenHintBit, kHiddenHint);
     update();
     m_palettes.RefreshCursor();
     return;

@@ -41,8 +41,6 @@ struct CScoreViewEnvironment {
   std::function<void(uint32_t bits)> clearAppFlags;
   // The kind of target Go To opens on (0 score part, 1 page, 2 measure), kept for the run.
   int goToKind = 1;
-  // Shows hint message id with a check box that silences it; true when the box was ticked.
-  std::function<bool(uint32_t messageId)> showSilenceableHint;
   // Asks for a colour starting from start; none when cancelled.
   std::function<std::optional<QColor>(QColor start)> chooseColor;
   // Whether Shift and Ctrl are both held (the variants of a few commands); whether Ctrl is.

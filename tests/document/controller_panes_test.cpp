@@ -10,6 +10,7 @@
 
 #include "scorecontext/score_context.h"
 #include "scorecontext/tempo_buffer.h"
+#include "store/program_options_fake.h"
 #include "store/store_test.h"
 
 namespace vuvoze::test {
@@ -364,9 +365,9 @@ TEST_F(ControllerPanes, TheTempoGraphWarningShowsOnlyForABackgroundTempoGraphUnt
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind << " bits " << c.bits);
     ui.Clear();
     ui.Answer(kIdOk, c.tick);
-    uint32_t bits = c.bits;
-    EXPECT_EQ(CScoreContext::WarnTempoGraphOutdated(Settings(c.mode, c.kind), &bits), c.shown);
-    EXPECT_EQ(bits, c.bitsAfter);
+    FakeProgramOptions options{c.bits};
+    EXPECT_EQ(CScoreContext::WarnTempoGraphOutdated(Settings(c.mode, c.kind), options), c.shown);
+    EXPECT_EQ(options.showBits, c.bitsAfter);
     ASSERT_EQ(ui.Messages().size(), c.shown ? 1u : 0u);
     if (!c.shown) continue;
     EXPECT_EQ(ui.Messages()[0].text.rfind("Graphical controller of tempo in background may need update.", 0), 0u);

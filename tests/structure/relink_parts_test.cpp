@@ -298,6 +298,8 @@ TEST_F(RelinkPartsTest, PendingChangesAreAppliedDiscardedOrKeptAsTheUserSays) {
       {"Discard", kPendingQuestionShowBit | kPendingApplyBit, kIdNo, false, true, false, false, kPendingQuestionShowBit},
       {"Cancel keeps the position and the changes", kPendingQuestionShowBit, kIdCancel, false, false, false, true,
        kPendingQuestionShowBit},
+      {"Cancel, not to be asked again: stays, and the next move is not asked",
+       kPendingQuestionShowBit | kPendingApplyBit, kIdCancel, true, false, false, true, kPendingApplyBit},
       {"Apply, not to be asked again", kPendingQuestionShowBit, kIdYes, true, true, true, true, kPendingApplyBit},
       {"not asked: the remembered apply", kPendingApplyBit, 0, false, true, true, true, kPendingApplyBit},
       {"not asked, nothing remembered: kept pending", 0, 0, false, true, false, true, 0},

@@ -92,6 +92,17 @@ TEST_F(EmfViewTest, AnOpenedScoreShowsItsFirstPageWithItsStatus) {
   EXPECT_EQ(m_view->Scroll().Y().deviceSize, f->m_nHeight);
 }
 
+TEST_F(EmfViewTest, HiddenSymbolsAsksForItsHintOnlyWhenSwitchedOn) {
+  constexpr uint32_t kHiddenSymbols = 33159, kHiddenHintBit = 0x10, kHiddenHint = 132;
+  auto& hints = m_harness.Options().hints;
+  ASSERT_TRUE(Route(kHiddenSymbols));
+  EXPECT_TRUE(m_harness.Palettes().HasMode(kModeHidden));
+  EXPECT_EQ(hints, (std::vector<std::pair<uint32_t, uint32_t>>{{kHiddenHintBit, kHiddenHint}}));
+  ASSERT_TRUE(Route(kHiddenSymbols));
+  EXPECT_FALSE(m_harness.Palettes().HasMode(kModeHidden));
+  EXPECT_EQ(hints.size(), 1u) << "switched off: no hint";
+}
+
 TEST_F(EmfViewTest, PagesAreReachedByTheirKeysAndCommands) {
   EXPECT_EQ(EditPage(), std::make_pair(0, 0));
   EXPECT_FALSE(Update(ID_VIEW_PREVIOUS_PAGE).m_bEnabled);

@@ -225,7 +225,6 @@ ViewHarness::ViewHarness() : m_pScopedUi(std::make_unique<ScopedUserInterface>(m
   m_env.appSettings = appSettings;
   imageView[1] = kZoom100;
   m_env.appFlags = [this] { return appFlags; };
-  m_env.showSilenceableHint = [](uint32_t) { return false; };
   m_pPreviousPaneImageDocs = g_PaneImageDocs.Install(&m_paneImageDocs);
   m_pFrame = new CMDIFrameWnd;
   m_pFrame->resize(1000, 800);

@@ -82,6 +82,7 @@ class ViewHarness {
   CScoreViewEnvironment& Environment() { return m_env; }
   CDocTemplate& Template() { return *m_pTemplate; }
   ScriptedUi& Ui() { return m_ui; }
+  test::FakeProgramOptions& Options() { return m_options; }
   // Lets queued events (posted commands, paints) run.
   static void Pump();
 
