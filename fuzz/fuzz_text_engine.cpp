@@ -28,6 +28,12 @@ constexpr int kMaxPixels = 8192;  // width x height
 constexpr int kDpis[4] = {100, 200, 300, 600};
 }  // namespace
 
+// A run allocates a few hundred kilobytes (a thousand small blocks: shapes, their points, the
+// cut tries' pieces) and frees them all before the next: a quarantine of 16 MB still catches a
+// use after free within a run, while the default 256 MB kept every allocation on fresh pages
+// (page faults and the allocator's refills took half the run time).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
   SetMessageHook(nullptr);
