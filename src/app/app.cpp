@@ -624,11 +624,6 @@ void CNoteweaveApp::SetViewColorMode(int mode) {
                             uint8_t((g_VezViewSettings.Byte(kVezViewColorMode) & 0xF0) | (mode & 0x0F)));
 }
 
-bool CNoteweaveApp::IsEditingSuspended() const {
-  int mode = g_VezViewSettings.Byte(kVezViewColorMode) & 0x0F;
-  return mode == 2 || mode == 3;
-}
-
 // ---- commands ----
 
 void CNoteweaveApp::OnResetWarnings(uint32_t) {

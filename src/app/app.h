@@ -174,9 +174,8 @@ class CNoteweaveApp : public CWinApp {
   void UpdateFrameMenu(uint32_t kind);
 
   // Stores a display colour mode (0-15) in the low four bits of byte 104 of the VEZView
-  // block; modes 2 and 3 suspend editing (the palette tools, when there are any, wait).
+  // block, keeping its high bits. Nothing here suspends editing in modes 2 and 3 yet.
   void SetViewColorMode(int mode);
-  bool IsEditingSuspended() const;
 
   // The document-kind rules.
   int AskCloseDocuments(uint32_t messageId, const std::string& kindText);

@@ -12,7 +12,6 @@
 #include "platform/core/ui.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/winapp.h"
-#include "store/program_options.h"
 
 namespace vuvoze {
 namespace {
@@ -346,12 +345,6 @@ int ThreeButtonMessageBox(uint32_t captionId, uint32_t textId, uint32_t label1, 
   unsigned style = kMbYesNoCancel | (defButton == 2 ? kMbDefButton2 : defButton == 3 ? kMbDefButton3 : 0);
   return Ui().LabelledMessageBox(LoadString(textId), Caption(captionId), {}, style, labels, defButton, enableMask,
                                  nullptr);
-}
-
-int ShowBitMessageBox(uint32_t bitMask, uint32_t textId, uint32_t checkTextId, unsigned style) {
-  const int answer =
-      ShowOnceMessageBox(ProgramOptions(), bitMask, {LoadString(textId), LoadString(checkTextId), style});
-  return answer ? answer : kIdOk;
 }
 
 }  // namespace vuvoze

@@ -117,9 +117,4 @@ int CheckedMessageBoxEx(uint32_t captionId, uint32_t textId, uint32_t checkTextI
 int ThreeButtonMessageBox(uint32_t captionId, uint32_t textId, uint32_t label1, uint32_t label2, uint32_t label3,
                           int defButton, uint8_t enableMask);
 
-// The common pattern of a silenceable hint: shows it only while its show bit is set in the
-// Application block and clears the bit when the box is left with the check box ticked.
-// Returns the answer, or kIdOk without showing anything while the bit is clear.
-int ShowBitMessageBox(uint32_t bitMask, uint32_t textId, uint32_t checkTextId, unsigned style);
-
 }  // namespace vuvoze

@@ -12,6 +12,7 @@
 #include "app/progress_dlg.h"
 #include "app/settings.h"
 #include "platform/core/profile.h"
+#include "store/program_options.h"
 
 namespace vuvoze::test {
 namespace {
@@ -336,13 +337,16 @@ TEST_F(SilencedMessageTest, SilencedQuestionStaysSilentAfterARestartUntilWarning
   EXPECT_NE(g_AppSettings.Dword(kAppShowBits) & kAppAskCloseDocuments, 0u);
 }
 
-TEST_F(SilencedMessageTest, ShowBitPatternClearsOnlyItsBitAndResetWarningsKeepsRememberedAnswers) {
+TEST_F(SilencedMessageTest, SilencedHintClearsOnlyItsBitAndResetWarningsKeepsRememberedAnswers) {
   ASSERT_TRUE(Start());
   g_AppSettings.SetDword(kAppShowBits, 0xFFFFFFFF & ~0x8u);  // bit 3, a remembered answer, clear
   m_ui.Answer(kIdOk, true);
-  EXPECT_EQ(ShowBitMessageBox(0x4, 131, 30, kMbOk | kMbIconInformation), kIdOk);
+  // The Score Header's hint (bit 2), through the program's options as the command shows it.
+  ProgramOptions().ShowSilenceableHint(0x4, 131);
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(m_ui.Messages()[0].checkText, "Do not display this dialog box in the future");
   EXPECT_EQ(g_AppSettings.Dword(kAppShowBits), 0xFFFFFFFF & ~0xCu);
-  EXPECT_EQ(ShowBitMessageBox(0x4, 131, 30, kMbOk | kMbIconInformation), kIdOk);
+  ProgramOptions().ShowSilenceableHint(0x4, 131);
   EXPECT_EQ(Texts().size(), 1u);
   g_AppSettings.SetDword(kAppShowBits, 0);
   ASSERT_TRUE(Frame().route(32926));

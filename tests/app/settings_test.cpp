@@ -218,18 +218,16 @@ TEST_F(SettingsTest, RunningTimeUsesSixtyFourBitTicks) {
   EXPECT_EQ(app.RunningSeconds(app.m_dwStartTicks - 1), 0u);
 }
 
-TEST_F(SettingsTest, ViewColorModeKeepsTheHighBitsAndModesTwoAndThreeSuspendEditing) {
+TEST_F(SettingsTest, ViewColorModeTakesTheLowNibbleAndKeepsTheHighBits) {
   CNoteweaveApp app;
   g_VezViewSettings.SetByte(104, 0x10);
   struct Case {
     int mode;
     uint8_t byte;
-    bool suspended;
   };
-  for (Case c : {Case{2, 0x12, true}, Case{3, 0x13, true}, Case{1, 0x11, false}, Case{0x1F, 0x1F, false}}) {
+  for (Case c : {Case{2, 0x12}, Case{3, 0x13}, Case{1, 0x11}, Case{0x1F, 0x1F}}) {
     app.SetViewColorMode(c.mode);
     EXPECT_EQ(g_VezViewSettings.Byte(104), c.byte) << c.mode;
-    EXPECT_EQ(app.IsEditingSuspended(), c.suspended) << c.mode;
   }
 }
 
