@@ -60,11 +60,11 @@ std::string CFontSelector::Face(int index) {
 CFontSelector::CFontSelector(QPainter* painter, int index, int scale, QColor color, Qt::BGMode bgMode)
     : m_pPainter(painter) {
   if (!painter || index < 0 || index >= kFontCount) return;
-  m_nSizeTenths = int32_t(scale * 4 * kFonts[index].baseSize) / 10;
+  const int baseSize = BaseSize(index);
+  m_nSizeTenths = int32_t(scale * 4 * baseSize) / 10;
   if (!CreateStyledPointFont(m_font, m_nSizeTenths, Face(index), nullptr)) return;
-  if (IsMusicFont(index))
-    m_font.setPixelSize(std::max(1, scale * kMusicEmSpaces * kFonts[index].baseSize / kMusicNaturalBase));
-  m_align = kFonts[index].align;
+  if (IsMusicFont(index)) m_font.setPixelSize(std::max(1, scale * kMusicEmSpaces * baseSize / kMusicNaturalBase));
+  m_align = TableAlignment(index);
   m_oldFont = painter->font();
   m_oldPen = painter->pen();
   m_oldBgMode = painter->backgroundMode();
