@@ -604,8 +604,6 @@ void CVQComboBox::SetLabelBackground(const QColor& color) {
 
 void CVQComboBox::ShowPopup() { m_pPopup->Open(); }
 
-void CVQComboBox::HidePopup() { m_pPopup->hide(); }
-
 bool CVQComboBox::IsPopupShown() const { return m_pPopup->isVisible(); }
 
 QWidget* CVQComboBox::Popup() const { return m_pPopup.get(); }

@@ -308,9 +308,8 @@ class CVQComboBox : public QWidget {
   void SetLabelBackground(const QColor& color);
 
   // Opens the popup over the control (placed by PlaceComboPopup).
+  // Escape, or a click outside it, closes the popup without a choice.
   void ShowPopup();
-  // Closes it without a choice (Escape, leaving it).
-  void HidePopup();
   bool IsPopupShown() const;
   // The user chose item index in the popup: selects it, closes, and tells the owner.
   void ChooseFromPopup(int index);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <vector>
 
@@ -140,15 +142,22 @@ TEST(ConsoleCombo, ChoosingTellsTheOwnerEscapeKeepsTheChoice) {
   combo.ShowPopup();
   ASSERT_TRUE(combo.IsPopupShown());
   EXPECT_EQ(combo.PopupList()->currentRow(), 2);
-  // Browsing then Escape: nothing chosen.
+  const auto press = [&](Qt::Key key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(combo.Popup(), &event);
+  };
+  // Browsing then Escape: the popup closes and nothing is chosen.
   combo.PopupList()->setCurrentRow(4);
-  combo.HidePopup();
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(combo.IsPopupShown());
   EXPECT_EQ(combo.GetCurSel(), 2);
   EXPECT_TRUE(notices.empty());
-  // Choosing the item already chosen still tells the owner.
+  // Choosing the item already chosen still tells the owner; Return chooses the browsed item.
   combo.ShowPopup();
   combo.ChooseFromPopup(2);
-  combo.ChooseFromPopup(3);
+  combo.ShowPopup();
+  combo.PopupList()->setCurrentRow(3);
+  press(Qt::Key_Return);
   EXPECT_EQ(notices, (std::vector<int>{kComboSelChange, kComboSelChange}));
   EXPECT_EQ(combo.GetItemData(combo.GetCurSel()), 30);
   EXPECT_FALSE(combo.IsPopupShown());
