@@ -615,7 +615,7 @@ void CGrCtPaneWnd::DrawValueAxis(QPainter& painter) {
 }
 
 QImage CGrCtPaneWnd::RenderImage() {
-  QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  QImage image(ClientArea().size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   Render(painter);
@@ -626,10 +626,7 @@ void CGrCtPaneWnd::paintEvent(QPaintEvent*) {
   // The curve is drawn only after something changed what the pane shows; every other paint
   // shows the image drawn then.
   if (!m_bImageValid || m_image.size() != ClientArea().size()) {
-    m_image = QImage(ClientArea().size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    m_image.fill(Qt::transparent);
-    QPainter painter(&m_image);
-    Render(painter);
+    m_image = RenderImage();
     m_bImageValid = true;
   }
   QPainter painter(this);

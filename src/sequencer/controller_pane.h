@@ -166,7 +166,7 @@ class CGrCtPaneWnd : public QWidget {
   const CGrCtPointList& Points() const { return m_Points; }
   // What is drawn changed (points, scales): the pane's image is made again at the next paint.
   void InvalidateImage();
-  // The pane as it paints (a fresh image of it).
+  // A fresh image of the pane's client area (without its scroll bars), as it paints.
   QImage RenderImage();
 
  protected:

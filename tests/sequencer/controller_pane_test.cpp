@@ -333,7 +333,13 @@ TEST(ControllerPaneColours, TheActivePaneShowsItsActiveColoursWhileHighlighting)
   CGrCtPaneWnd& pane = bare.pane;
   pane.SetColors(0, {Qt::gray, Qt::blue, Qt::black, Qt::white, QColor(10, 20, 30), Qt::red});
   pane.SetColors(1, {Qt::gray, Qt::blue, Qt::black, Qt::white, QColor(200, 210, 220), Qt::red});
-  const auto plotColour = [&] { return pane.RenderImage().pixelColor(pane.PlotRect().center() + QPoint(0, -40)); };
+  // What the pane paints (the image it keeps between paints) against a fresh image of it.
+  const auto plotColour = [&] {
+    const QPoint at = pane.PlotRect().center() + QPoint(0, -40);
+    const QColor painted = pane.grab().toImage().pixelColor(at);
+    EXPECT_EQ(painted, pane.RenderImage().pixelColor(at)) << "the kept image is out of date";
+    return painted;
+  };
   EXPECT_EQ(plotColour(), QColor(10, 20, 30)) << "inactive";
   pane.Activate();
   EXPECT_TRUE(pane.IsActive());
