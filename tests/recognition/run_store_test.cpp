@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "images/image_ops.h"
+#include "platform/core/memory.h"
+#include "platform/core/resources.h"
 #include "platform/core/ui_recorder.h"
 #include "recog_test_util.h"
 #include "recognition/geometry/page_setup.h"
@@ -286,6 +288,33 @@ TEST_F(RunStoreTest, StoresGrowPastTheirFirstBlock) {
   rec = GetColumnRecord(Geo(), 599);
   EXPECT_EQ(CountBlackInSpan(0, 600, rec), 300);
   EXPECT_TRUE(ui.Messages().empty());
+}
+
+// Without memory for either store the page is not set up: the user is told that the run form
+// could not be had (as a stop, with the recognition caption), and neither store is held.
+TEST_F(RunStoreTest, PageSetUpWithoutMemoryForAStoreSaysSoAndHoldsNeither) {
+  const TestPage page = DrawnPage(64, 48, [](int x, int y) { return x == y; });
+  for (const long allowed : {0L, 1L}) {  // the row store fails, then the column store
+    SCOPED_TRACE(testing::Message() << allowed << " allocations allowed");
+    ui.Clear();
+    MemFailAfter(allowed);
+    const int result = SetUpPage(page);
+    MemFailAfter(-1);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, LoadString(kStrRleNoMemory));
+    EXPECT_EQ(ui.Messages()[0].caption, LoadString(kStrMessageCaptionRecog));
+    EXPECT_EQ(ui.Messages()[0].style & kMbIconMask, kMbIconStop);
+    EXPECT_EQ(Geo().m_ColumnRuns.handle, 0u);
+    EXPECT_EQ(Geo().m_ColumnRuns.words, nullptr);
+    if (allowed == 0) {
+      EXPECT_EQ(Geo().m_RowRuns.handle, 0u);
+    }
+  }
+  ui.Clear();
+  SetUpPage(page);
+  EXPECT_TRUE(ui.Messages().empty()) << "with memory the same page sets up quietly";
+  EXPECT_NE(Geo().m_ColumnRuns.handle, 0u);
 }
 
 // Positions past 32767 would wrap in the 16-bit records: such a page is refused with the

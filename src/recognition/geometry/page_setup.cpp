@@ -42,20 +42,13 @@ void* HoldTable(CRecogPage& page, PageBlock* block, size_t bytes, uint32_t lockT
 
 bool AllocStore(CRecogPage& page, RunStore* store, size_t bytes) {
   ReleaseRunStore(store);
-  store->handle = MemAlloc(kMemMovableZero, bytes);
-  if (!store->handle) {
-    page.m_Messages.Add(kStrRleNoMemory, kStrMessageCaptionRecog, kMbOk | kMbIconStop);
-    return false;
-  }
-  store->words = static_cast<int16_t*>(MemLock(store->handle));
-  if (!store->words) {
-    MemFree(store->handle);
-    store->handle = 0;
+  bool lockFailed = false;
+  if (AllocRunStore(store, bytes, &lockFailed)) return true;
+  if (lockFailed)
     page.m_Messages.Add(kStrRleNoLock, kStrMessageCaptionRecog, kMbYesNo);
-    return false;
-  }
-  store->capacity = bytes;
-  return true;
+  else
+    page.m_Messages.Add(kStrRleNoMemory, kStrMessageCaptionRecog, kMbOk | kMbIconStop);
+  return false;
 }
 
 }  // namespace

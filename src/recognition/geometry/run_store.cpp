@@ -166,13 +166,15 @@ inline int16_t* LineRecord(const RunStore& store, int line, int lines) {
 
 }  // namespace
 
-bool AllocRunStore(RunStore* store, size_t bytes) {
+bool AllocRunStore(RunStore* store, size_t bytes, bool* lockFailed) {
+  if (lockFailed) *lockFailed = false;
   store->handle = MemAlloc(kMemMovableZero, bytes);
   if (!store->handle) return false;
   store->words = static_cast<int16_t*>(MemLock(store->handle));
   if (!store->words) {
     MemFree(store->handle);
     store->handle = 0;
+    if (lockFailed) *lockFailed = true;
     return false;
   }
   store->capacity = bytes;

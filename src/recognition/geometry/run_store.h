@@ -73,8 +73,9 @@ struct RunStore {
 void ReportRunStoreFailures(CRecogPage& page);
 
 // Allocates (movable, zero-filled) and locks a store of `bytes` bytes. false when memory or
-// the lock fails; the store is then not held.
-bool AllocRunStore(RunStore* store, size_t bytes);
+// the lock fails; the store is then not held. `lockFailed`, when given, tells the two apart:
+// true when the block was had but could not be locked.
+bool AllocRunStore(RunStore* store, size_t bytes, bool* lockFailed = nullptr);
 // Unlocks and frees a held store; nothing when not held.
 void ReleaseRunStore(RunStore* store);
 
