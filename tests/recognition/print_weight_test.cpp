@@ -10,6 +10,7 @@
 #include "platform/gfx/dib.h"
 #include "recog_test_util.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/classifiers/sign_profiles.h"
 #include "recognition/driver/recognize_page.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/print_weight.h"
@@ -83,6 +84,49 @@ TEST(PrintWeight, TheLastColumnAndStrokesAtTheTopAndBottomEdgesAreMeasured) {
     const PrintWeight w = MeasurePrintWeight(page.dib.data());
     EXPECT_EQ(w.lineThickness, c.thickness);
     EXPECT_EQ(w.lineDistance, c.distance);
+  }
+}
+
+// A staff's line thickness is measured at its sample points, where the system's bracket, the
+// barlines and notes on its lines may stand: their runs through a line are no line's. The clef
+// page read heavy was measured 26 pixels thick at a 5 pixel line when the sample points at its
+// bracket and its last barline made half the runs, and the naturals of its key change vanished
+// under the staff lines' ink taken off every column.
+TEST(PrintWeight, AStaffsLineThicknessLeavesOutTheRunsOfBracketsBarsAndNotesAtItsSamples) {
+  constexpr int kTop = 100, kSpacing = 21, kBracket = 20, kBar = 300, kNote = 160;
+  const struct {
+    const char* name;
+    int thickness;
+    std::vector<int> samples;  // the columns of the staff's sample points
+    int measured;
+  } cases[] = {
+      {"heavy print, half the samples on the bracket and a barline", 5, {kBracket + 2, 100, kNote, kBar + 1}, 5},
+      {"clean print, the same samples", 3, {kBracket + 2, 100, kNote, kBar + 1}, 3},
+      {"a line a pixel thick at 200 dpi", 1, {kBracket + 2, kNote, 230, kBar + 1}, 1},
+      {"every sample on a stroke", 3, {kBracket + 2, kBar + 1}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestPage page = DrawnPage(400, 300, [&](int x, int y) {
+      const bool inStaff = y >= kTop - 8 && y < kTop + 4 * kSpacing + c.thickness + 8;
+      if (x >= kBracket && x < kBracket + 6 && inStaff) return true;  // the bracket
+      if (x >= kBar && x < kBar + 3 && inStaff) return true;          // a barline
+      // A note head on the second line.
+      const int dx = x - (kNote + 4), dy = y - (kTop + kSpacing + c.thickness / 2);
+      if (4 * dx * dx + 9 * dy * dy <= 9 * 100) return true;
+      if (x < kBracket || x >= 380) return false;
+      for (int k = 0; k < 5; ++k)
+        if (y >= kTop + k * kSpacing && y < kTop + k * kSpacing + c.thickness) return true;
+      return false;
+    });
+    ASSERT_TRUE(BuildRunsOnly(page));
+    StaveEntry staff{};
+    staff.sampleCount = int(c.samples.size());
+    for (size_t i = 0; i < c.samples.size(); ++i) {
+      staff.sample[i].x = c.samples[i];
+      for (int k = 0; k < 5; ++k) staff.sample[i].y[k] = kTop + k * kSpacing + c.thickness / 2;
+    }
+    EXPECT_EQ(StaffLineThickness(Geo(), staff), c.measured);
   }
 }
 

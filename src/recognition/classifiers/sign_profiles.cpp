@@ -11,6 +11,10 @@ namespace vuvoze {
 
 namespace {
 
+// The longest black run through a staff line at a sample point that is the line's own, in
+// percent of the line spacing.
+constexpr int kLineRunMaxSpacingPercent = 50;
+
 // The profile of box along one direction: the part of the box on the page is counted, the
 // rest stays 0. `across` is the box's extent along the profile, `lo`/`hi` its page limit.
 template <typename Get>
@@ -72,12 +76,15 @@ void StaffLinesAt(const StaveEntry& staff, int x, int lines[5]) {
 int StaffLineThickness(const CRecogPage& page, const StaveEntry& staff) {
   std::vector<int> runs;
   for (int i = 0; i < std::clamp(staff.sampleCount, 0, kMaxSamples); ++i) {
-    const int x = staff.sample[i].x;
-    if (x < 0 || x >= page.Width()) continue;
-    for (const int y : staff.sample[i].y) {
+    const StaveSample& at = staff.sample[i];
+    if (at.x < 0 || at.x >= page.Width()) continue;
+    // A run longer than half a space is a symbol crossing the line, not the line: at the
+    // system's bracket and its barlines every line's run is one.
+    const int longest = kLineRunMaxSpacingPercent * (at.y[4] - at.y[0]) / (4 * 100);
+    for (const int y : at.y) {
       if (y < 0 || y >= page.Height()) continue;
-      const LineRun run = ColumnRunThrough(page, x, y);
-      if (run.black) runs.push_back(run.end - run.start);
+      const LineRun run = ColumnRunThrough(page, at.x, y);
+      if (run.black && run.end - run.start <= longest) runs.push_back(run.end - run.start);
     }
   }
   if (runs.empty()) return 0;

@@ -47,8 +47,9 @@ SignProfile RowProfileOf(const CRecogPage& page, const Rect16& box, int16_t* buf
 void StaffLinesAt(const StaveEntry& staff, int x, int lines[5]);
 
 // The thickness of the staff's lines, in pixels: the middle of the black vertical runs
-// through its five lines at its sample points (a symbol on a line lengthens only a few of
-// them); 0 when none is black. Print weight shows in it: heavy print thickens every stroke
+// through its five lines at its sample points, leaving out runs longer than half a space (a
+// symbol on a line, the system's bracket or a barline at a sample point lengthens them); 0
+// when none is left. Print weight shows in it: heavy print thickens every stroke
 // as it thickens the lines, light print thins them alike.
 int StaffLineThickness(const CRecogPage& page, const StaveEntry& staff);
 
