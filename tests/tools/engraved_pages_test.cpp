@@ -193,7 +193,11 @@ constexpr GuardedPage kGuardedPages[] = {
     // staves then started at the first inner barline, without clef, key or first measure).
     {"chorale",        "chorale",      false, {0.997, 1.000, 1.000, 0.997, 1.000, 1.000}},
     {"chorale_200dpi", "chorale",      false, {0.994, 0.915, kNotRun, kNotRun, 0.991, kNotRun}},
-    {"sharps",         "sharps",       false, {0.980, 0.881, 0.980, 1.000, 0.980, 0.822}},
+    // Naturals cancelling a key, each stroke read at the column where the next sign's stroke
+    // joins it, were missed: those of the change from four sharps to one (0.980, 0.822 at 200
+    // dpi), heavier the seven ending the third system (0.881), turned the seven within the
+    // first (0.980).
+    {"sharps",         "sharps",       false, {1.000, 1.000, 0.980, 1.000, 1.000, 0.842}},
     // Grace notes read as graces (0.78 thinner while read as eighths); a grace played on the beat
     // delays its note, which then counts as wrong.
     {"strings",        "strings",      false, {0.936, 0.910, 0.897, 0.910, 0.949, 0.929}},
@@ -203,12 +207,14 @@ constexpr GuardedPage kGuardedPages[] = {
     // viola's third key sharp (the cello's fifth) reached left into the thickened sharp before
     // it, whose stroke fills the staff's middle, and vetoed the whole seven-sharp key, whose
     // sharps were then read as notes (0.000). Its change to seven flats, cancelled by seven
-    // thickened naturals, is still not read. The common time restated at the last system's
-    // start joined the first system's group and was lost, so in heavier print (where the
-    // cautionary one before it goes unread) the last system kept 2/4; written, that system's
-    // notes are all played, late after the misread key change (0.255 before: as many right,
-    // four fewer played).
-    {"clef_keys",      "clef_keys",    false, {1.000, 0.248, 0.881, 0.862, 0.805, 0.869}},
+    // thickened naturals, was not read (0.248): the viola's lines were measured 26 pixels
+    // thick where its bracket and last barline stand at the staff's sample points, which took
+    // the naturals' ink away with the lines', and the naturals' strokes, run into the thickened
+    // lines and into each other, were measured through them. The common time restated at the
+    // last system's start joined the first system's group and was lost, so in heavier print
+    // (where the cautionary one before it goes unread) the last system kept 2/4 (0.255 before:
+    // as many right, four fewer played). Turned, the same naturals were missed (0.805).
+    {"clef_keys",      "clef_keys",    false, {1.000, 1.000, 0.881, 0.862, 0.931, 0.869}},
     // The sharp after a double sharp, printed with a natural before it, was read as that
     // natural (0.855); a double sharp whose right arms end square was refused (its box left out
     // its last column, the only one with the notch between those arms); a double flat whose

@@ -1,6 +1,7 @@
 #include "recognition/classifiers/key_changes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "recognition/geometry/recog_page.h"
@@ -9,6 +10,10 @@
 namespace vuvoze {
 
 namespace {
+
+// The columns of a stroke whose runs are compared, at most; a natural's strokes are narrower
+// (ReadNatural refuses wider ones before it measures their rows).
+constexpr int kMostStrokeColumns = 32;
 
 int KeyCount(int key) { return key > 0 ? key & 0xFF : 0; }
 int KeyKind(int key) { return key > 0 ? key & (kKeySharps | kKeyFlats) : 0; }
@@ -54,12 +59,38 @@ void LongestRun(const CRecogPage& page, int x, int y0, int y1, int* top, int* bo
   }
 }
 
-// Rows of a stroke: the longest run of its tallest column.
-void StrokeRows(const CRecogPage& page, const SignProfile& v, int left, const Rect16& win, Stroke* s) {
-  int best = s->start;
-  for (int i = s->start; i < s->end; ++i)
-    if (v[i] > v[best]) best = i;
-  LongestRun(page, left + best, win.top, win.bottom, &s->top, &s->bottom);
+// Rows of a stroke: the longest run of one of its columns, the one whose run is the middle of
+// theirs (the longer middle of an even count). Naturals set close touch, and heavy print joins
+// the right stroke of one to the left stroke of the next over a column or two at the stroke's
+// edge, whose runs span both; at the other edge a column of a stroke two pixels wide can be
+// only partly inked. A stroke that ends a pixel short of a staff line runs into it once heavy
+// print thickens both, and its run would go on through the line: an end that lies within a
+// line's rows is taken back to the line's near edge.
+void StrokeRows(const SignProbe& p, int left, const Rect16& win, Stroke* s) {
+  struct ColumnRun {
+    int x, top, bottom;
+  };
+  std::array<ColumnRun, kMostStrokeColumns> runs;
+  const int n = std::min(s->Width(), kMostStrokeColumns);
+  for (int i = 0; i < n; ++i) {
+    ColumnRun& r = runs[size_t(i)];
+    r.x = left + s->start + i;
+    LongestRun(p.page, r.x, win.top, win.bottom, &r.top, &r.bottom);
+  }
+  auto middle = runs.begin() + n / 2;
+  std::nth_element(runs.begin(), middle, runs.begin() + n,
+                   [](const ColumnRun& a, const ColumnRun& b) { return a.bottom - a.top < b.bottom - b.top; });
+  const int x = middle->x;
+  s->top = middle->top;
+  s->bottom = middle->bottom;
+  int L[5];
+  StaffLinesAt(p.staff, x, L);
+  const int thickness = StaffLineThickness(p.page, p.staff);
+  for (const int y : L) {
+    const int lineTop = y - thickness / 2, lineBottom = lineTop + thickness;
+    if (s->top >= lineTop && s->top < lineBottom && s->bottom > lineBottom) s->top = lineBottom;
+    if (s->bottom > lineTop && s->bottom <= lineBottom && s->top < lineTop) s->bottom = lineTop;
+  }
 }
 
 // The ink the staff lines alone put into each column of w: the lines crossing w's rows times
@@ -89,8 +120,8 @@ bool ReadNatural(const SignProbe& p, const Rect16& w, int S, Rect16* box, int* y
   if (b.start < 0) return false;
   const int widest = 2 * (U + ((U + 1) >> 1));
   if (a.Width() > widest || b.Width() > widest || b.start - a.end >= (S >> 2)) return false;
-  StrokeRows(p.page, v, w.left, w, &a);
-  StrokeRows(p.page, v, w.left, w, &b);
+  StrokeRows(p, w.left, w, &a);
+  StrokeRows(p, w.left, w, &b);
   const int overlap = a.bottom - b.top;
   if (overlap <= (S >> 2) || overlap >= (S >> 4) + (S >> 1)) return false;
   const int dt = b.top - a.top, db = b.bottom - a.bottom;
