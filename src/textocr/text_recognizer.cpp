@@ -88,7 +88,7 @@ int CTextRecognizer::Run() {
     const int right = std::clamp(m_zone.right, left, w), bottom = std::clamp(m_zone.bottom, top, h);
     if (right > left && bottom > top) {
       if (ImagePtr cut = CropImage(m_page, left, top, right - left, bottom - top))
-        RecognizeTextImageEx(cut.get(), 0, 0, 100, run);
+        RecognizeTextImageArea(cut.get(), 0, run);
     }
   }
   FlushWord(true);

@@ -364,22 +364,16 @@ class TextPlacement {
   // Removes every line that holds a marked word.
   void RemoveMarkedLines() {
     auto& words = m_words.Words();
-    auto lineStart = words.begin();
-    bool marked = false;
     for (auto w = words.begin(); w != words.end();) {
-      if (w->lineFlags & textocr::kFirstOfLine) {
-        lineStart = w;
-        marked = false;
+      if (!w->mark) {
+        ++w;
+        continue;
       }
-      marked = marked || w->mark;
-      const bool last = (w->lineFlags & textocr::kLastOfLine) || std::next(w) == words.end();
-      ++w;
-      if (last && marked) {
-        m_words.SetPosition(words.end());
-        words.erase(lineStart, w);
-        marked = false;
-        lineStart = w;
-      }
+      // The line of the word before the position goes; the position stays on the word after
+      // the line.
+      m_words.SetPosition(std::next(w));
+      m_words.RemoveLine();
+      w = m_words.CurrentPosition();
     }
     m_words.SetPosition(words.end());
   }

@@ -58,10 +58,7 @@ int16_t PageSetUpStaves(CRecogPage& page, const uint8_t* pixels) {
   if (!AllocStore(page, &page.m_RowRuns, header.imageSize / 2) ||
       !AllocStore(page, &page.m_ColumnRuns, header.imageSize / 2))
     return 0;
-  if (!BuildRowRuns(header, pixels, &page.m_RowRuns) || !BuildColumnRuns(header, pixels, &page.m_ColumnRuns)) {
-    ReportRunStoreFailures(page);
-    return 0;
-  }
+  if (!RebuildRunStores(page, pixels)) return 0;
   page.m_pStavesTable =
       static_cast<StavesTable*>(HoldTable(page, &page.m_StavesBlock, sizeof(StavesTable), kStrMemory, 0));
   if (!page.m_pStavesTable) return 0;
