@@ -87,7 +87,7 @@ int CScoreEditor::ApplyRepeatMarkTool(int toolId, Rect* rect, const CZoomRatio*)
     Rect r{markX - w / 2, bottom - ht, markX - w / 2 + w, bottom};
     // Lifted over whatever lies where it would stand.
     for (int lift = 0; lift < kMaxLifts; ++lift) {
-      const Point c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      const Point c = RectCenter(r);
       const SymbolRecord* under = nullptr;
       WalkRecords(block, 0, [&](int o, SymbolRecord* other) {
         if (o == at || IsContinuationTag(other->m_dwTag) || other->m_nLength < kRecordHeaderBytes) return true;

@@ -9,6 +9,7 @@
 #include "editor/barline_layout.h"
 #include "editor/palette_state.h"
 #include "editor/score_editor.h"
+#include "editor/stem_services.h"
 #include "scorecontext/score_lookup.h"
 #include "store/record_tags.h"
 #include "store/record_walk.h"
@@ -35,16 +36,15 @@ constexpr TimeTool kTimeTools[] = {
 };
 
 // The opening meter as the scanner gives it: denominator in the high byte, numerator low.
-bool IsTwoFour(int meter) { return (meter >> 8) == 4 && (meter & 0x0F) == 2; }
-int Meter(int numerator, int denominator) { return denominator << 8 | numerator; }
+uint16_t Meter(int numerator, int denominator) { return uint16_t(denominator << 8 | numerator); }
 
 // Whether a staff holds a 2/4 time signature anywhere.
 bool HoldsTwoFour(StaffBlock* staff) {
   bool found = false;
   if (!staff) return false;
   WalkRecords(staff, 0, [&](int, SymbolRecord* r) {
-    found =
-        r->m_dwTag == kTagTimeSig && IsTwoFour(Meter(RecU8(r, kTimeNumeratorOffset), RecU8(r, kTimeDenominatorOffset)));
+    found = r->m_dwTag == kTagTimeSig &&
+            IsTwoFourTime(Meter(RecU8(r, kTimeNumeratorOffset), RecU8(r, kTimeDenominatorOffset)));
     return !found;
   });
   return found;
@@ -66,9 +66,9 @@ static bool TimeToolMeter(int toolId, const IPaletteControl* palettes, int* nume
   return *denominator > 0;
 }
 
-static int ScaledTempoForMeter(int tempo, int before, int after) {
-  if (IsTwoFour(before) && !IsTwoFour(after)) return 2 * tempo;
-  if (IsTwoFour(after) && !IsTwoFour(before)) return tempo / 2;
+static int ScaledTempoForMeter(int tempo, uint16_t before, uint16_t after) {
+  if (IsTwoFourTime(before) && !IsTwoFourTime(after)) return 2 * tempo;
+  if (IsTwoFourTime(after) && !IsTwoFourTime(before)) return tempo / 2;
   return tempo;
 }
 
@@ -84,8 +84,8 @@ int CScoreEditor::ApplyTimeSignatureTool(int toolId, Rect* rect, const CZoomRati
   // The opening meter turns into 2/4 or out of it only when it is 2/4 now, when the tool
   // writes 2/4, or when a deletion or a move lets another 2/4 of the staff open the music.
   const bool tempoMayScale =
-      IsTwoFour(before) ||
-      ((editMode == kModeInsert || editMode == kModeChange) && IsTwoFour(Meter(numerator, denominator))) ||
+      IsTwoFourTime(uint16_t(before)) ||
+      ((editMode == kModeInsert || editMode == kModeChange) && IsTwoFourTime(Meter(numerator, denominator))) ||
       ((editMode == kModeDeleteGroup || editMode == kModeEditShape) && HoldsTwoFour(GetStaffBlock(kEditRow)));
 
   BeginUndo(tempoMayScale ? kScopeScore : SignatureUndoScope(point.x, kTagTimeSig));
@@ -119,7 +119,7 @@ int CScoreEditor::ApplyTimeSignatureTool(int toolId, Rect* rect, const CZoomRati
     SettleSystemEdit();
     const int after = CStaffScanner(this, kEditRow).GetInitialTimeSignature();
     const int tempo = GetScore()->m_nTempo;
-    const int scaled = after != before ? ScaledTempoForMeter(tempo, before, after) : tempo;
+    const int scaled = after != before ? ScaledTempoForMeter(tempo, uint16_t(before), uint16_t(after)) : tempo;
     if (scaled != tempo)
       if (IScoreDocument* doc = FindScoreDocument(GetScore())) doc->ChangeScoreTempo(scaled);
   }
