@@ -19,6 +19,7 @@
 #include "store/staff_frame.h"
 #include "store/store.h"
 #include "store/undo_history.h"
+#include "store/stem_links.h"
 
 namespace vuvoze {
 
@@ -52,7 +53,7 @@ int CScoreEditor::ChangeNoteAtPoint(int toolId, const Rect* point) {
     const int stem = FindStemAtPoint(*this, kEditRow, at);
     const SymbolRecord* s = RecordAt(RowStaffBlock(h, kEditRow), stem);
     const int scope = s && (RecU8(s, kStemCoveredOffset) & kStemArpeggioMark) ? kScopeSystem
-                      : FindStemLinks(*this, kEditRow) != 0                  ? kScopeScore
+                      : StoreFindStemLinks(*this, kEditRow) != 0                  ? kScopeScore
                                                                              : kScopeStaff;
     BeginUndo(scope);
     int result = kToolNothing;

@@ -31,6 +31,7 @@
 #include "store/store.h"
 #include "store/symbol_kinds.h"
 #include "store/undo_history.h"
+#include "store/stem_links.h"
 
 namespace vuvoze {
 
@@ -208,7 +209,7 @@ int CScoreEditor::ApplyNoteTool(int toolId, Rect* rect, const CZoomRatio* zoom) 
     const int column = ColumnAtStaffX(block, at.x - g.m_nLogLeft);
     if (column >= 0 && ColumnHasStaffSpanningArpeggio(block, column)) scope = kScopeSystem;
   }
-  if (!multiRest && FindStemLinks(*this, kEditRow) != 0) scope = kScopeScore;
+  if (!multiRest && StoreFindStemLinks(*this, kEditRow) != 0) scope = kScopeScore;
   const bool wide = scope == kScopeScore || scope == kScopeSystemPair || multiRest;
 
   BeginUndo(scope);

@@ -29,26 +29,9 @@ bool HoldsPoint(const Rect16& r, Point p, int tolerance) {
 
 }  // namespace
 
-void RepairStemLinks(CStoreContext& context, int row) {
-  ForEachRecord(context, row, kTagStem, [&](int at, SymbolRecord* r) {
-    const uint8_t link = RecU8(r, kStemLinkOffset);
-    if (link == kStemLinkNext || link == kStemLinkPrevious) CStemCursor(&context, row, at).RepairLink();
-  });
-}
-
 int UnlinkStem(CStoreContext& context, int row, int stem) {
   if (stem < 0) return 0;
   return CStemCursor(&context, row, stem).Unlink(true);
-}
-
-int FindStemLinks(CStoreContext& context, int row) {
-  bool found = false;
-  ForEachRecord(context, row, kTagStem, [&](int at, SymbolRecord* r) {
-    if (found || RecU8(r, kStemLinkOffset) == 0) return;
-    CStemCursor stem(&context, row, at);
-    if (stem.IsSingleNoteStem() && stem.CheckLink() != 0) found = true;
-  });
-  return found ? kLinkSameSystem : 0;
 }
 
 bool DefaultStemDown(const CStaffGeometry& geometry, int y, unsigned mouseButtons, uint32_t paletteMode) {

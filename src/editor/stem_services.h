@@ -13,15 +13,9 @@ namespace vuvoze {
 class CStaffGeometry;
 class CStoreContext;
 
-// Clears every link of the row's staff whose partner is missing or does not link back (a
-// partner that links the wrong way loses its link too).
-void RepairStemLinks(CStoreContext& context, int row);
 // Removes the link of the stem at `stem` of the row's staff and brings the sequence up to
 // date at it; the partner search's code (kLinkSameSystem ...), 0 when it was not linked.
 int UnlinkStem(CStoreContext& context, int row, int stem);
-// kLinkSameSystem (256) when a single-note stem of a chord column (not a grace column) of the
-// row's staff carries a link whose partner is found; else 0.
-int FindStemLinks(CStoreContext& context, int row);
 
 // True when a note entered at page y on the geometry's staff gets its stem down. On a staff
 // whose entry follows the music font's spacing only the right button decides (down while it

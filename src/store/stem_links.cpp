@@ -436,11 +436,11 @@ void ForEachLinkedStem(ScoreHeader* h, int row, F f) {
   }
 }
 
-void RepairRowStaff(CStoreContext* context, ScoreHeader* h, int row) {
-  ForEachLinkedStem(h, row, [&](int at) { CStemCursor(context, row, at).RepairLink(); });
-}
-
 }  // namespace
+
+void RepairStemLinks(CStoreContext& context, int row) {
+  ForEachLinkedStem(context.GetScore(), row, [&](int at) { CStemCursor(&context, row, at).RepairLink(); });
+}
 
 int StoreUnlinkStem(CStoreContext& context, int row, int offset) {
   return CStemCursor(&context, row, offset).Unlink(false);
@@ -501,7 +501,7 @@ void StoreRepairStemLinks(CStoreContext& score, int scope) {
   // Every staff of the scope, with row 0.
   auto staves = [&] {
     for (int t = 0; t < GetStaffCount(h, kEditRow); ++t)
-      if (GoToStaff(h, kEditRow, t)) RepairRowStaff(context, h, kEditRow);
+      if (GoToStaff(h, kEditRow, t)) RepairStemLinks(*context, kEditRow);
     LeaveStaff(h, kEditRow);
   };
   auto systems = [&] {

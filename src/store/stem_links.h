@@ -44,6 +44,9 @@ class CStemLinkScope {
 // and its answers about places: see CStoreContext).
 // Unlinks the stem at `offset` of the row's staff without updating the sequence; its code.
 int StoreUnlinkStem(CStoreContext& context, int row, int offset);
+// Clears every link of the row's staff whose partner is missing or does not link back (a
+// partner that links the wrong way loses its link too).
+void RepairStemLinks(CStoreContext& context, int row);
 // Repairs the stem links of every staff of a scope (32 the score, 64 the part, 128 the page,
 // 256 the system) of row 0's place, row 0 put back.
 void StoreRepairStemLinks(CStoreContext& context, int scope);

@@ -17,6 +17,7 @@
 #include "store/chord_insertion.h"
 #include "store/record_tags.h"
 #include "store/staff_block.h"
+#include "store/stem_links.h"
 #include "store/store.h"
 
 #include "store/staff_builder.h"
@@ -49,11 +50,11 @@ TEST_F(StemServices, LinksAreFoundAndBrokenOnesRepaired) {
   const int b = Single(400);
   Bar(500);
   const int c = Single(600);
-  EXPECT_EQ(FindStemLinks(context, kEditRow), 0) << "no link yet";
+  EXPECT_EQ(StoreFindStemLinks(context, kEditRow), 0) << "no link yet";
 
   Link(a) = kStemLinkNext;
   Link(b) = kStemLinkPrevious;
-  EXPECT_EQ(FindStemLinks(context, kEditRow), kLinkSameSystem);
+  EXPECT_EQ(StoreFindStemLinks(context, kEditRow), kLinkSameSystem);
   RepairStemLinks(context, kEditRow);
   EXPECT_EQ(Link(a), kStemLinkNext) << "a sound link stays";
   EXPECT_EQ(Link(b), kStemLinkPrevious);
@@ -64,7 +65,7 @@ TEST_F(StemServices, LinksAreFoundAndBrokenOnesRepaired) {
   EXPECT_EQ(Link(a), 0);
   EXPECT_EQ(Link(b), 0);
   EXPECT_EQ(Link(c), 0);
-  EXPECT_EQ(FindStemLinks(context, kEditRow), 0);
+  EXPECT_EQ(StoreFindStemLinks(context, kEditRow), 0);
 }
 
 TEST_F(StemServices, OnlySingleNotesOfChordColumnsCountAsLinked) {
@@ -89,7 +90,7 @@ TEST_F(StemServices, OnlySingleNotesOfChordColumnsCountAsLinked) {
     const int second = Single(400, 0, c.grace, c.notes);
     Link(first) = kStemLinkNext;
     Link(second) = kStemLinkPrevious;
-    EXPECT_EQ(FindStemLinks(ctx, kEditRow), c.found) << c.what;
+    EXPECT_EQ(StoreFindStemLinks(ctx, kEditRow), c.found) << c.what;
   }
 }
 
