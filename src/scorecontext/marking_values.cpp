@@ -24,9 +24,7 @@ constexpr int kCodeOffset = 16;  // tempo words and dynamics: which word or mark
 constexpr int kTempoValueOffset = 18;
 constexpr int kVelocityOffset = 17;
 constexpr int kArpeggioValueOffset = 22;
-constexpr int kLegatoOffset = 19;
 constexpr uint8_t kCrescendoBit = 0x01, kAccelerandoBit = 0x08;
-constexpr uint8_t kLegatoPercentMask = 0x7F, kLegatoNotApplied = 0x80;
 
 using RecordTest = std::function<bool(const SymbolRecord*)>;
 using RecordWrite = std::function<void(SymbolRecord*)>;
@@ -151,9 +149,9 @@ int SetAllArpeggioValues(CScoreContext& c, int value) {
 }
 
 int SetAllSlurLegato(CScoreContext& c, int percent, bool apply) {
-  const int value = (percent & kLegatoPercentMask) | (apply ? 0 : kLegatoNotApplied);
-  SetEveryPair(c, CSlurCursor::kTag, CSlurEndCursor::kTag, kPairIdOffset, Every, Byte(kLegatoOffset, value),
-               Byte(kLegatoOffset, value));
+  const int value = CSlurCursor::LegatoByte(percent, apply);
+  SetEveryPair(c, CSlurCursor::kTag, CSlurEndCursor::kTag, kPairIdOffset, Every,
+               Byte(CSlurCursor::kLegatoOffset, value), Byte(CSlurCursor::kLegatoOffset, value));
   return 0;
 }
 

@@ -14,7 +14,6 @@ constexpr int kTaggedRecordBytes = 18;
 constexpr int kValueOffset = 16;
 constexpr int kBeginIdOffset = 16;
 constexpr int kCaretEndIdOffset = 10;  // "^" end records
-constexpr int kLegatoOffset = 19;
 constexpr uint8_t kLegatoNotApplied = 0x80;
 constexpr uint8_t kLegatoPercentMask = 0x7F;
 
@@ -59,8 +58,12 @@ int CSlurCursor::FindEnd() { return FindEndRecord(*this, CSlurEndCursor::kTag, k
 
 SymbolRecord* CSlurCursor::SetLegato(int percent, bool applied) {
   SymbolRecord* r = GetRecord();
-  if (r) SetRecU8(r, kLegatoOffset, uint8_t((percent & kLegatoPercentMask) | (applied ? 0 : kLegatoNotApplied)));
+  if (r) SetRecU8(r, kLegatoOffset, LegatoByte(percent, applied));
   return r;
+}
+
+uint8_t CSlurCursor::LegatoByte(int percent, bool applied) {
+  return uint8_t((percent & kLegatoPercentMask) | (applied ? 0 : kLegatoNotApplied));
 }
 
 int CDynamicLineCursor::FindEnd() { return FindEndRecord(*this, CDynamicLineEndCursor::kTag, kBeginIdOffset); }

@@ -89,6 +89,10 @@ struct CSlurCursor : CTaggedLeaf<CSlurCursor> {
   int FindEnd();
   // Stores the legato percent at +19, bit 7 set when `applied` is false; the record, or null.
   SymbolRecord* SetLegato(int percent, bool applied);
+  // The legato byte of a slur and of its "slu-": the percent's low seven bits, bit 7 set when
+  // the legato is not applied.
+  static constexpr int kLegatoOffset = 19;
+  static uint8_t LegatoByte(int percent, bool applied);
 };
 struct CSlurEndCursor : CTaggedLeaf<CSlurEndCursor> {
   static constexpr uint32_t kTag = kTagSlurEnd;
