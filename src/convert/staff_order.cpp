@@ -26,37 +26,6 @@ bool ValidStaff(int staff) { return staff >= 0 && staff < kMaxStaffListEntries; 
 
 bool ValidInstrument(const InstrumentTable* t, int index) { return t && index >= 0 && index < t->Count(); }
 
-int GetNames(int staff, const char** name, const char** shortName, const InstrumentTable* instruments,
-             const PartStaves* staves) {
-  if (!staves || !ValidStaff(staff)) return 0;
-  const StaffInstrument& s = staves->m_aStaff[staff];
-  if (s.m_nInstrument == kOwnStaffNames) {
-    if (name) *name = s.m_szName;
-    if (shortName) *shortName = s.m_szShortName;
-    return 1;
-  }
-  if (!ValidInstrument(instruments, s.m_nInstrument)) return 0;
-  const InstrumentEntry& e = instruments->m_aEntry[s.m_nInstrument];
-  if (name) *name = e.m_szName;
-  if (shortName) *shortName = e.m_szShortName;
-  return 1;
-}
-
-// A staff's naming rule is the part's own (PartStaves::SetStaffNames), which names nothing
-// without an instrument table; this answers whether there was a staff to name.
-int SetNames(int staff, const char* name, const char* shortName, const InstrumentTable* instruments,
-             PartStaves* staves) {
-  if (!staves || !instruments || !ValidStaff(staff)) return 0;
-  staves->SetStaffNames(staff, name, shortName, instruments);
-  return 1;
-}
-
-int SetInstrument(int staff, int index, const InstrumentTable* instruments, PartStaves* staves) {
-  if (!staves || !ValidStaff(staff) || !ValidInstrument(instruments, index)) return 0;
-  staves->SetStaffInstrument(staff, index, instruments);
-  return 1;
-}
-
 // Calls f(system) for every system of a score-part, each locked for the call.
 template <typename F>
 bool ForEachSystem(ScoreHeader* h, int part, F f) {
@@ -125,30 +94,47 @@ uint8_t* TextPoolEntry(StaffBlock* sb, const SymbolRecord* r) {
 
 // ---- names --------------------------------------------------------------------------------
 
-int GetStaffNames(ScoreHeader* h, int row, int staff, const char** name, const char** shortName) {
-  return GetNames(staff, name, shortName, h ? &h->m_Instruments : nullptr, GetRowPartStaves(h, row));
-}
-
-int SetStaffNames(ScoreHeader* h, int row, int staff, const char* name, const char* shortName) {
-  return SetNames(staff, name, shortName, h ? &h->m_Instruments : nullptr, GetRowPartStaves(h, row));
-}
-
-int SetStaffInstrument(ScoreHeader* h, int row, int staff, int index) {
-  return SetInstrument(staff, index, h ? &h->m_Instruments : nullptr, GetRowPartStaves(h, row));
-}
-
 int GetTemplateStaffNames(int staff, const char** name, const char** shortName, const InstrumentTable* instruments,
                           const PartStaves* staves) {
-  return GetNames(staff, name, shortName, instruments, staves);
+  if (!staves || !ValidStaff(staff)) return 0;
+  const StaffInstrument& s = staves->m_aStaff[staff];
+  if (s.m_nInstrument == kOwnStaffNames) {
+    if (name) *name = s.m_szName;
+    if (shortName) *shortName = s.m_szShortName;
+    return 1;
+  }
+  if (!ValidInstrument(instruments, s.m_nInstrument)) return 0;
+  const InstrumentEntry& e = instruments->m_aEntry[s.m_nInstrument];
+  if (name) *name = e.m_szName;
+  if (shortName) *shortName = e.m_szShortName;
+  return 1;
 }
 
+// A staff's naming rule is the part's own (PartStaves::SetStaffNames), which names nothing
+// without an instrument table; this answers whether there was a staff to name.
 int SetTemplateStaffNames(int staff, const char* name, const char* shortName, const InstrumentTable* instruments,
                           PartStaves* staves) {
-  return SetNames(staff, name, shortName, instruments, staves);
+  if (!staves || !instruments || !ValidStaff(staff)) return 0;
+  staves->SetStaffNames(staff, name, shortName, instruments);
+  return 1;
 }
 
 int SetTemplateStaffInstrument(int staff, int index, const InstrumentTable* instruments, PartStaves* staves) {
-  return SetInstrument(staff, index, instruments, staves);
+  if (!staves || !ValidStaff(staff) || !ValidInstrument(instruments, index)) return 0;
+  staves->SetStaffInstrument(staff, index, instruments);
+  return 1;
+}
+
+int GetStaffNames(ScoreHeader* h, int row, int staff, const char** name, const char** shortName) {
+  return GetTemplateStaffNames(staff, name, shortName, h ? &h->m_Instruments : nullptr, GetRowPartStaves(h, row));
+}
+
+int SetStaffNames(ScoreHeader* h, int row, int staff, const char* name, const char* shortName) {
+  return SetTemplateStaffNames(staff, name, shortName, h ? &h->m_Instruments : nullptr, GetRowPartStaves(h, row));
+}
+
+int SetStaffInstrument(ScoreHeader* h, int row, int staff, int index) {
+  return SetTemplateStaffInstrument(staff, index, h ? &h->m_Instruments : nullptr, GetRowPartStaves(h, row));
 }
 
 int SetStaffNameFromTrack(ScoreHeader* h, int row, int part, int staff, const char* name) {

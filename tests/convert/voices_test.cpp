@@ -128,8 +128,15 @@ TEST_F(Voices, ElevenStavesGetDistinctChannelsNoneTheDrumChannel) {
     channels.push_back(channel);
     ASSERT_EQ(midi.GetVoiceChannel(h, kEditRow, staff, 1, &device, &channel), 1);
     EXPECT_EQ(channel, 255) << "voice 2 of staff " << staff << " holds no notes";
+    // The one-at-a-time forms give the same values.
+    EXPECT_EQ(GetVoiceOutputDevice(h, kEditRow, staff, 0), 0);
+    EXPECT_EQ(GetVoiceChannelNumber(h, kEditRow, staff, 0), channels.back());
+    EXPECT_EQ(GetVoiceChannelNumber(h, kEditRow, staff, 1), 255);
   }
   EXPECT_EQ(channels, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11}));
+  // A staff the part does not have has no voice record: 0 for both.
+  EXPECT_EQ(GetVoiceOutputDevice(h, kEditRow, kMaxStaffListEntries, 0), 0);
+  EXPECT_EQ(GetVoiceChannelNumber(h, kEditRow, kMaxStaffListEntries, 0), 0);
   // The written file plays each staff's note on its voice's channel, whatever slot of its
   // track the note uses.
   std::map<int, int> channelOfTrack;
