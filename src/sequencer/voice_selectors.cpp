@@ -112,23 +112,11 @@ bool IsSelectedDevice(const PortDevices& devices, int device) {
 }
 }  // namespace
 
-int PortToDevice(const PortDevices& devices, int port) {
-  int counted = -1, last = 0;
-  for (int d = 0; d < devices.nCount && (devices.bSelected >> d); ++d) {
-    if (!IsSelectedDevice(devices, d)) continue;
-    last = d;
-    if (++counted == port) return d;
-  }
-  return last;
-}
+// The 8-bit mask holds no device past 7, so the walk of the mask forms stops there too.
+int PortToDevice(const PortDevices& devices, int port) { return PortToDevice(port, devices.nCount, devices.bSelected); }
 
 int DeviceToPort(const PortDevices& devices, int device) {
-  int counted = 0;
-  for (int d = 0; d < devices.nCount && (devices.bSelected >> d); ++d) {
-    if (IsSelectedDevice(devices, d)) ++counted;
-    if (d == device) return std::max(0, counted - 1);
-  }
-  return 0;
+  return DeviceToPort(device, devices.nCount, devices.bSelected);
 }
 
 CPortComboBox::CPortComboBox(QWidget* parent) : CFieldComboBox(parent) {}
