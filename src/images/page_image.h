@@ -126,7 +126,7 @@ class CPageImage {
   ImagePtr* PageHandle() { return &m_pImage; }
   const ImagePtr* PageHandle() const { return &m_pImage; }
   // True when the page holds an image and that image has its pixel block.
-  bool HasImageBits() const { return m_pImage && m_pImage->dib; }
+  bool HasImageBits() const { return GetImageBits(m_pImage.get()) != nullptr; }
 
   int Free();
   // Page n (from 1) of a TIFF or BMP file, every page made bilevel (ask: offer the Thresholding

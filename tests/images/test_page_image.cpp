@@ -313,9 +313,20 @@ TEST(PageImage, PageHandlesReportMissingImagesAndBadDivisors) {
   EXPECT_EQ(DeletePageHandle(&none), kImgFailed);
   EXPECT_EQ(InvertPage(&none), kImgFailed);
   EXPECT_FALSE(IsPageHandleValid(&none));
+  BitmapInfoHeader header{};
+  uint8_t* bits = nullptr;
+  EXPECT_EQ(GetPageHeader(&none, &header), kImgFailed);
+  EXPECT_EQ(GetPageBits(&none, &bits), kImgFailed);
   ImagePtr page;
   ASSERT_EQ(CreatePageFromDib(20, 30, {}, &page), kImgOk);
   EXPECT_EQ(ImgGetWidth(page.get()), 30);
+  ASSERT_EQ(GetPageHeader(&page, &header), kImgOk);
+  EXPECT_EQ(header.biWidth, 30);
+  EXPECT_EQ(header.biHeight, 20);
+  EXPECT_EQ(header.biBitCount, 1);
+  ASSERT_EQ(GetPageBits(&page, &bits), kImgOk);
+  EXPECT_EQ(bits, ImgGetBits(page.get())) << "the pixel rows, not the whole block";
+  EXPECT_EQ(GetPageBits(&page, nullptr), kImgFailed);
   EXPECT_EQ(Px(page.get(), 3, 3), 1);  // white paper is set in page polarity
   EXPECT_EQ(SetPageResolution(&page, 11811, 1, 23622, 2), kImgOk);
   int32_t x = 0, xd = 0, y = 0, yd = 0, unit = 0;
