@@ -267,7 +267,9 @@ bool CSaneManager::IsLoaded() {
   if (!m_bTriedLoad) {
     m_bTriedLoad = true;
     SaneApi api;
-    if (LoadSaneLibrary(m_library, &api, &m_error)) {
+    // Why loading failed is the scanner check's to tell (scanner_check.h); here only whether.
+    std::string error;
+    if (LoadSaneLibrary(m_library, &api, &error)) {
       m_pLibrary = std::make_shared<Library>();
       m_pLibrary->api = api;
     }
@@ -280,10 +282,7 @@ ScanStatus CSaneManager::Init() {
   if (m_pLibrary->initialised) return ScanStatus::kGood;
   SANE_Int version = 0;
   SANE_Status rc = m_pLibrary->api.init(&version, nullptr);
-  if (rc != SANE_STATUS_GOOD) {
-    m_error = std::string("sane_init: ") + StatusText(StatusFromSane(rc));
-    return StatusFromSane(rc);
-  }
+  if (rc != SANE_STATUS_GOOD) return StatusFromSane(rc);
   m_pLibrary->initialised = true;
   return ScanStatus::kGood;
 }

@@ -24,15 +24,12 @@ class CSaneManager final : public IScanManager {
   ScanStatus Init() override;
   ScanStatus ListDevices(bool localOnly, std::vector<DeviceInfo>* out) override;
   ScanStatus OpenDevice(const std::string& name, std::unique_ptr<IScanDevice>* out) override;
-  // Why the library could not be loaded or initialised (empty otherwise).
-  const std::string& LoadError() const { return m_error; }
 
   // The loaded library (its devices keep it alive).
   struct Library;
 
  private:
   std::string m_library;
-  std::string m_error;
   std::shared_ptr<Library> m_pLibrary;  // shared with the open devices
   bool m_bTriedLoad = false;
 };
