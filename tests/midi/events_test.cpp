@@ -10,6 +10,7 @@
 #include "midi/event_index_list.h"
 #include "midi/midi_note.h"
 #include "midi/midi_test_support.h"
+#include "midi/midi_track.h"
 #include "midi/score_note.h"
 #include "midi/smf_format.h"
 #include "midi/system_events.h"
@@ -319,6 +320,63 @@ TEST_F(Events, MeasurePassesAddRemoveAndCount) {
   m.AddPass(1);
   EXPECT_EQ(m.GetPassCount(), 3);
   EXPECT_TRUE(m.IsPass(31));
+}
+
+// A score's anchors are found by their key: the page and system word with the anchor's
+// occurrence in that system (1 the first). Two anchors on system (0,0,0), three on (0,0,1)
+// and one on (0,1,0), in time order.
+TEST_F(Events, AnchorKeysFindAndCountTheAnchorsOfASystem) {
+  CMidiTrack& track = AddTrack();
+  const uint8_t systems[][2] = {{0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 1}, {1, 0}};
+  uint16_t pos[6] = {};
+  for (int i = 0; i < 6; ++i) {
+    CMidiScoreNote anchor;
+    anchor.m_nTime = i * 384;
+    anchor.SetScoreAddress(0, systems[i][0], systems[i][1], 0);
+    pos[i] = anchor.InsertWithScoreParent(track);
+    ASSERT_NE(pos[i], 0) << i;
+  }
+  constexpr uint32_t kSystem0 = 0x00000000u, kSystem1 = 0x00000100u, kPage1 = 0x00010000u;
+  const uint32_t keys[6] = {kSystem0 | 1, kSystem0 | 2, kSystem1 | 1, kSystem1 | 2, kSystem1 | 3, kPage1 | 1};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(GetScoreNoteKey(track, pos[i]), keys[i]) << i;
+    EXPECT_EQ(FindScoreNoteByKey(track, keys[i]), pos[i]) << i;
+    EXPECT_EQ(FindScoreNoteAtKey(track, keys[i]), pos[i]) << i;
+  }
+  const struct {
+    uint32_t key;
+    uint16_t at;  // FindScoreNoteAtKey: the first anchor at or after the key
+    int count;    // CountScoreNotesInSystem: the anchors of the key's system
+  } cases[] = {
+      {kSystem0 | 0, pos[0], 2},  // occurrence 0 comes before the system's first anchor
+      {kSystem0 | 7, pos[2], 2},  // past the system's last: the next system's first
+      {kSystem1 | 4, pos[5], 3},  // and across a page
+      {kPage1 | 2, 0, 1},         // past the last anchor: none
+      {0x00020000u | 1, 0, 0},    // a page without anchors
+      {0xFFFFFFFFu, 0xFFFF, 0},   // no key
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindScoreNoteAtKey(track, c.key), c.at) << std::hex << c.key;
+    EXPECT_EQ(CountScoreNotesInSystem(track, c.key), c.count) << std::hex << c.key;
+  }
+}
+
+// The conversion's context block (the carried bytes and the four carried groups) is copied
+// whole from another anchor; the anchor's own place and values stay.
+TEST_F(Events, AnAnchorTakesTheContextBlockOfAnotherWhole) {
+  CMidiScoreNote from, to;
+  for (int i = 0; i < 4; ++i) {
+    from.m_aCarried[i] = uint8_t(10 + i);
+    for (int j = 0; j < 4; ++j) from.m_aCarriedGroups[i][j] = uint8_t(16 * i + j + 1);
+  }
+  from.SetScoreAddress(1, 2, 3, 4);
+  from.m_nKey = 3;
+  to.SetScoreAddress(5, 6, 7, 8);
+  to.CopyContext(from);
+  EXPECT_EQ(std::memcmp(to.m_aCarried, from.m_aCarried, sizeof to.m_aCarried), 0);
+  EXPECT_EQ(std::memcmp(to.m_aCarriedGroups, from.m_aCarriedGroups, sizeof to.m_aCarriedGroups), 0);
+  EXPECT_EQ(to.AddressWord(), 0x05060708u);
+  EXPECT_EQ(to.m_nKey, 0);
 }
 
 TEST_F(Events, EditToolsFollowSelectionAndLeaveWithTheirItem) {

@@ -31,6 +31,8 @@ TEST_F(SongTracks, TracksAreFoundByIndexOrdinalAndStep) {
   EXPECT_EQ(Song().GetLastTrack(), 7);
   EXPECT_EQ(Song().GetNthTrackIndex(2), 7);
   EXPECT_EQ(Song().GetNthTrackIndex(3), kNoTrack);
+  EXPECT_EQ(Song().GetNthTrack(2), Song().GetTrack(7));
+  EXPECT_EQ(Song().GetNthTrack(3), nullptr) << "there are three tracks";
   EXPECT_EQ(Song().GetTrackOrdinal(7), 2);
   EXPECT_EQ(Song().GetTrackOrdinal(4), kNoTrack);
   EXPECT_EQ(Song().GetTrack(-1), Song().m_VoiceTracks[0].get());
