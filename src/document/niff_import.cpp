@@ -1735,8 +1735,10 @@ void CNiffImport::ApplyLyric(uint32_t chunk, int column) {
   const uint8_t format = uint8_t((line && m_reader.TagU8(line, 1) == 1 ? 29 : 13) + (hyphen ? 1 : 0));
   CVrteCursor cursor(&m_score, kEditRow, column);
   CLyricText lyric(cursor.GetLyric(), ScoreVerseFormat(m_score.GetScore()));
-  const int n = verse < kMaxVerses ? verse : lyric.GetVerseCount();
-  if (n >= kMaxVerses || !lyric.SetVerse(n, syllable.c_str(), format)) return;
+  // A verse number past the last verse adds the syllable as a further verse.
+  const bool stored = verse < kMaxVerses ? lyric.SetVerse(verse, syllable.c_str(), format) != 0
+                                         : lyric.AddVerse(syllable.c_str(), format) >= 0;
+  if (!stored) return;
   cursor.SetLyric(lyric.GetText().c_str());
   cursor.SetLyricStyleIndex(1);
 }

@@ -316,6 +316,18 @@ std::string Lyrics(CScoreEditor& editor) {
   });
 }
 
+// The verses of every chord column of the first staff that has a lyric, "/" between them.
+std::string Verses(CScoreEditor& editor) {
+  return OnFirstStaff(editor, [&](SymbolRecord* r, int offset, std::string* out) {
+    if (r->m_dwTag != kTagChordColumn) return;
+    const char* text = CVrteCursor(&editor, kWalkRow, offset).GetLyric();
+    if (!text || !*text) return;
+    const CLyricText lyric(text, kSyllableWordEnd);
+    for (int n = 0; n < lyric.GetVerseCount(); ++n) *out += (n ? "/" : "") + lyric.GetVerse(n);
+    *out += " ";
+  });
+}
+
 // The labels of the guitar chords of the first staff, in order.
 std::string ChordLabels(CScoreEditor& editor) {
   return OnFirstStaff(editor, [&](SymbolRecord* r, int offset, std::string* out) {
@@ -572,6 +584,25 @@ const FixtureCase kFixtures[] = {
      "0.0.0: clef1 time2/4 stem5 tupl n133 stem5 tup~ n134 stem5 tup~ n135 stem4 n136 bar81\n",
      "72@0+32 74@32+32 76@64+32 77@96+96",
      [](CEMFDoc& d) { EXPECT_EQ(Lyrics(*d.GetScoreEditor()), "Hal:14 le:13 lu:13 "); }},
+    // Lyrics of three verses on one chord, given out of order: a verse number past the last
+    // verse adds the syllable after the verses the chord already has.
+    {"VersesPastTheLastAreAdded",
+     [] {
+       NiffBuilder b = OneSystem({});
+       const int one = b.String("one"), two = b.String("two"), three = b.String("three");
+       b.Staff(300, 400, 2000, 100);
+       for (const Object& o :
+            Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100)},
+                  Chord(200, {4}, 4, {},
+                        {Object{"lyrc", Cat({B16(two), Bytes{1}}), {}}, Object{"lyrc", Cat({B16(three), Bytes{9}}), {}},
+                         Object{"lyrc", Cat({B16(one), Bytes{0}}), {}}}),
+                  Chord(500, {5}),
+                  {MeasureStart(900), Barline()}}))
+         b.Add(o);
+       return b.File();
+     },
+     "0.0.0: clef1 time2/4 stem4 n132 stem4 n133 bar81\n", "71@0+96 72@96+96",
+     [](CEMFDoc& d) { EXPECT_EQ(Verses(*d.GetScoreEditor()), "one/two/three "); }},
     // A slur over three chords, one whose end chunk comes before its start, a mordent with a
     // sharp, a turn, an inverted mordent below; a trill sign, a trill line from a start to an
     // end chunk of one id (an end of another id is passed over), and one of a given width with

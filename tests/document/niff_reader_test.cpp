@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 #include "document/niff_reader.h"
 #include "document/niff_writer.h"
@@ -433,6 +434,12 @@ TEST(NiffReader, CursorsWalkPagesSystemsStavesAndObjects) {
   EXPECT_EQ(reader.GetStaffId(c), 1);
   EXPECT_EQ(reader.GetStaffPartRef(c), 0);
   EXPECT_EQ(reader.GetStaffBounds(c).top, 700);
+  // The chosen page's extent and system's rectangle are those of their table entries.
+  const NiffRect page = reader.GetPageExtent(c);
+  EXPECT_EQ(std::tie(page.left, page.top, page.right, page.bottom), std::make_tuple(0, 0, 2550, 3300));
+  const NiffRect system = reader.GetSystemBounds(c), first = reader.SystemTable()[0].rect;
+  EXPECT_EQ(std::tie(system.left, system.top, system.right, system.bottom),
+            std::tie(first.left, first.top, first.right, first.bottom));
   // The objects after the staff header, in file order.
   std::vector<int> types;
   for (uint32_t o = reader.SeekObject(c, 0); o; o = reader.SeekObject(c, 1)) types.push_back(reader.TypeOf(o));
@@ -443,11 +450,15 @@ TEST(NiffReader, CursorsWalkPagesSystemsStavesAndObjects) {
   int x = -1, y = -1;
   EXPECT_TRUE(reader.GetPlacement(c, &x, &y));
   EXPECT_EQ(x, 0);
+  EXPECT_NE(reader.FindObjectTag(c, kNiffTagPlacement), 0u) << "the tag the placement came from";
+  EXPECT_EQ(reader.FindObjectTag(c, kNiffTagHidden), 0u);
   const int clone = reader.CloneCursor(c);
   EXPECT_EQ(reader.GetCursorStaff(clone), 1);
   EXPECT_EQ(reader.SeekPage(c, -4), -1);
   EXPECT_EQ(reader.GetStaffPartRef(c), 0xFFFF) << "no staff chosen";
   EXPECT_EQ(reader.GetStaffId(c), 0);
+  EXPECT_EQ(reader.GetPageExtent(c).bottom, 0) << "no page chosen";
+  EXPECT_EQ(reader.GetSystemBounds(c).bottom, 0);
 }
 
 TEST(NiffReader, FileInformationNamesVersionProgramUnitsAndInfoEntries) {
