@@ -150,8 +150,9 @@ TEST(ToolRecognize, EngravedLineSymbolPagesPlayAsPrinted) {
 // held at the level reached, so that a step which finds a symbol of its own where none is
 // printed and so moves, drops or re-times a note that was right fails here whatever page kind it
 // was tuned on. Grace notes are counted on neither side (notes shorter than kOrnamentTicks): the
-// engraver steals their time from the note before, the program from the beat; a grace misread as
-// an ordinary note is still caught, by the notes it makes late.
+// engraver steals their time from the note before, the program from the beat, so the note the
+// program's graces delay counts at the beat they took; a grace misread as an ordinary note is
+// still caught, by the notes it makes late.
 constexpr int64_t kOrnamentTicks = 16;  // at 96 ticks a quarter: a triplet 16th (16) still counts
 // A print left out: a page engraved at 200 dpi, or printed light already, is not scanned at
 // 200 dpi or thinned again (its one-pixel staff lines would vanish).
@@ -198,9 +199,9 @@ constexpr GuardedPage kGuardedPages[] = {
     // dpi), heavier the seven ending the third system (0.881), turned the seven within the
     // first (0.980).
     {"sharps",         "sharps",       false, {1.000, 1.000, 0.980, 1.000, 1.000, 0.842}},
-    // Grace notes read as graces (0.78 thinner while read as eighths); a grace played on the beat
-    // delays its note, which then counts as wrong.
-    {"strings",        "strings",      false, {0.936, 0.910, 0.897, 0.910, 0.949, 0.929}},
+    // Grace notes read as graces (0.78 thinner while read as eighths). The beamed grace pair
+    // before the first violin's G6 is read as an ordinary note, and the measure after it late.
+    {"strings",        "strings",      false, {0.962, 0.936, 0.962, 0.962, 0.962, 0.942}},
     // The cello's first note in E major read a sharp from the 2/4 before it (its F played for
     // E), and the 4/4 after the naturals that end the third system went unread, so the last
     // system kept 2/4 (0.942). Heavier print read no note right: the cut-time test of the
@@ -239,6 +240,27 @@ std::vector<SmfNote> WithoutOrnaments(const std::vector<SmfNote>& notes) {
   std::vector<SmfNote> out;
   for (const SmfNote& n : notes)
     if (n.length >= kOrnamentTicks) out.push_back(n);
+  return out;
+}
+
+// The notes played without their ornaments, each note that sounds when ornaments of its track
+// and channel end (the program plays grace notes on the beat and the note after them) moved
+// back to where the first of that run of ornaments began.
+std::vector<SmfNote> WithoutOrnamentsAtTheirBeat(const std::vector<SmfNote>& notes) {
+  auto ornamentEndingAt = [&](const SmfNote& n, int64_t at) -> const SmfNote* {
+    for (const SmfNote& g : notes)
+      if (g.length < kOrnamentTicks && g.length > 0 && g.track == n.track && g.channel == n.channel &&
+          g.onset + g.length == at)
+        return &g;
+    return nullptr;
+  };
+  std::vector<SmfNote> out;
+  for (const SmfNote& n : notes) {
+    if (n.length < kOrnamentTicks) continue;
+    SmfNote moved = n;
+    while (const SmfNote* g = ornamentEndingAt(n, moved.onset)) moved.onset = g->onset;
+    out.push_back(moved);
+  }
   return out;
 }
 
@@ -294,7 +316,7 @@ TEST_P(EngravedPrints, NoteF1HoldsInEveryPrint) {
     PlayedPage played = PlayPrint(*engraved.image, dir, variant, page.midi, options);
     ASSERT_FALSE(played.expected.empty());
     played.expected = WithoutOrnaments(played.expected);
-    played.got = WithoutOrnaments(played.got);
+    played.got = WithoutOrnamentsAtTheirBeat(played.got);
     const double f1 = SoundingF1(played);
     std::printf("[ guard    ] %-15s %-9s notes %3zu played %3zu right %3d  F1 %.3f (held %.3f)\n", page.page,
                 variant.c_str(), played.expected.size(), played.got.size(), SoundingRight(played), f1, page.held[v]);
@@ -307,11 +329,13 @@ TEST_P(EngravedPrints, NoteF1HoldsInEveryPrint) {
 // every staff; the engraver plays each shorter than kOrnamentTicks): read as grace notes they
 // sound as ornaments with the engraver's keys and take no time of their measure. Read as
 // ordinary eighths in thin print, each had overfilled its measure, its last notes unplayed.
-// Held per print at the level reached: the graces sounding with their keys, and at most so many
-// ornaments sounding at another key (clean, heavier, turned and 200 dpi: the viola's high grace
-// is taken by the staff above). Graces the stem stage does not find are left out, as before.
+// Held per print at the level reached: the graces sounding with their keys, and no ornament
+// sounding at another key. Clean, heavier, turned and at 200 dpi most graces were lost while
+// their heads were graded against the staff's heads (too narrow to be heads: 1, 1, 0 and 0
+// read), and the viola's grace above its staff went to the staff above, a tenth low. The
+// beamed pair of sixteenths is not read as graces yet.
 TEST(EngravedGraces, TheStringScoresGraceNotesSoundAsOrnaments) {
-  const struct { int read, wrong; } held[] = {{1, 1}, {1, 1}, {5, 0}, {4, 0}, {0, 1}, {0, 1}};
+  const struct { int read, wrong; } held[] = {{6, 0}, {5, 0}, {6, 0}, {6, 0}, {6, 0}, {5, 0}};
   static_assert(std::size(held) == kPrints);
   const EngravedImage engraved = LoadEngravedImage("strings");
   ASSERT_NE(engraved.image, nullptr);

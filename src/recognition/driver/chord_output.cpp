@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "recognition/driver/note_localisation.h"
 #include "recognition/driver/recog_rect.h"
 #include "recognition/driver/stave_record.h"
 #include "recognition/geometry/recog_mask.h"
@@ -139,9 +140,8 @@ bool IsGraceStem(const CStemRecord& stem, const CStaveParams& params) {
   if (stem.stemless || !stem.hasFilledHeads || stem.flagCount <= 0 || stem.headCount <= 0 || !params.entry)
     return false;
   if (HasLines(stem.ends[0]) || HasLines(stem.ends[1])) return false;
-  const int headWidth = params.filledHeadWidth.mean, spacing = params.entry->spacing;
-  if (headWidth <= 0 || spacing <= 0) return false;
-  if (stem.stemRect.Height() * 100 >= spacing * kGraceStemPercent) return false;
+  const int headWidth = params.filledHeadWidth.mean;
+  if (headWidth <= 0 || !IsGraceSizedStem(stem, params)) return false;
   for (int k = 0; k < stem.headCount && k < kMaxHeads; ++k)
     if (stem.heads[k].box.Width() * 100 >= headWidth * kGraceHeadWidthPercent) return false;
   return true;

@@ -48,14 +48,6 @@ constexpr int kValueWhole = 2;
 constexpr int kValueHalf = 3;
 constexpr int kValueQuarter = 4;
 
-// A grace note is engraved smaller than the notes it ornaments: its head about two thirds of
-// theirs, its stem about three line spacings against three and a half. A flagged stem without
-// a beam is read as a grace note when all its heads are narrower than kGraceHeadWidthPercent
-// of the staff's mean filled head and its stem is shorter than kGraceStemPercent of the line
-// spacing (both: a small head alone may be a thin print's, a short stem alone a shortened one).
-constexpr int kGraceHeadWidthPercent = 80;
-constexpr int kGraceStemPercent = 340;
-
 // The page y of a staff position on a staff block spanning blockTop .. blockBottom.
 int NoteY(int position, int blockTop, int blockBottom);
 // The articulation byte (21) and the fermata and bowing byte (25) of a stem's marks.
@@ -72,7 +64,10 @@ int ChordValueCode(const CStemRecord& stem, int end);
 int EmitChord(CStemRecord& stem, ScoreHeader* header, int row, const CStaveParams& params, int staffShift,
               const ChordBeamLink& link);
 
-// Whether the stem is a grace note (the sizes above).
+// Whether the stem is a grace note: a flagged stem without a beam whose heads are all narrower
+// than kGraceHeadWidthPercent of the staff's mean filled head and whose stem is shorter than
+// kGraceStemPercent of the line spacing (note_localisation.h; both: a small head alone may be a
+// thin print's, a short stem alone a shortened one).
 bool IsGraceStem(const CStemRecord& stem, const CStaveParams& params);
 // Writes a grace stem with its first head in front of the chord right of it at row's staff
 // (which must be written already; the store refuses a grace note before a barline). 1 when

@@ -540,13 +540,28 @@ int FindNoteHeads(CStemRecord& stem, CStaveParams& params) {
   return stem.headCount;
 }
 
+bool IsGraceSizedStem(const CStemRecord& stem, const CStaveParams& params) {
+  const int spacing = params.entry ? params.entry->spacing : 0;
+  return spacing > 0 && stem.stemRect.Height() * 100 < spacing * kGraceStemPercent;
+}
+
 int LocalizeNotes(CStemRecord& stem, CStaveParams& params, IStemLocalisationSteps& steps) {
   const Rect& sr = stem.stemRect;
   if (sr.IsEmpty()) throw CLocExc_BadRect(sr.left, sr.top, sr.right, sr.bottom);
   stem.accepted = 0;
   steps.CountEndBeams(stem, 0, params);
   steps.CountEndBeams(stem, 1, params);
-  if (FindNoteHeads(stem, params) == 0) return 0;
+  bool graceHeads = false;
+  if (FindNoteHeads(stem, params) == 0) {
+    // Graded against the staff's heads, a grace head is too narrow to be one (its width
+    // ratio falls below the narrowest a head may have); graded against a grace head's size
+    // it is a head like any other. The copy learns nothing for the staff.
+    if (!IsGraceSizedStem(stem, params)) return 0;
+    CStaveParams grace = params;
+    grace.filledHeadWidth.mean = params.filledHeadWidth.mean * kGraceHeadScalePercent / 100;
+    if (FindNoteHeads(stem, grace) == 0) return 0;
+    graceHeads = true;
+  }
   steps.FindAccidentals(stem, params);
   steps.FindAugmentationDots(stem, params);
   if (stem.headCount == 0) return 0;
@@ -567,6 +582,10 @@ int LocalizeNotes(CStemRecord& stem, CStaveParams& params, IStemLocalisationStep
       else
         stem.flagBox.bottom = sr.bottom;
     }
+  }
+  if (graceHeads && stem.flagCount <= 0 && !HasLines(stem.ends[0]) && !HasLines(stem.ends[1])) {
+    stem.headCount = 0;
+    return 0;
   }
   stem.UpdateBounds(1);
   stem.accepted = 1;

@@ -37,6 +37,19 @@ constexpr int kMaxLineRows = 32;
 // its head widths.
 constexpr int kWidthLearningStemQuarters = 3;
 
+// A grace note is engraved smaller than the notes it ornaments: its head about two thirds as
+// wide as theirs, its stem about three line spacings against three and a half. A stem shorter
+// than kGraceStemPercent of the line spacing on which no head of the staff's size is found is
+// searched again for heads kGraceHeadScalePercent of the staff's filled-head width; what that
+// search finds is kept only on a flagged or beamed stem (grace notes are eighths or shorter),
+// so a letter's stem beside its bowl is no note. kGraceHeadWidthPercent of the staff's mean
+// filled head tells a grace head from an ordinary one.
+constexpr int kGraceStemPercent = 340;
+constexpr int kGraceHeadScalePercent = 65;
+constexpr int kGraceHeadWidthPercent = 80;
+// True when the stem is short enough for a grace note's (line spacing from the staff entry).
+bool IsGraceSizedStem(const CStemRecord& stem, const CStaveParams& params);
+
 // The whole localisation of one stem: 1 when it is accepted (heads found at the end its
 // direction allows). CLocExc_BadRect for an empty stem rectangle.
 int LocalizeNotes(CStemRecord& stem, CStaveParams& params, IStemLocalisationSteps& steps);
