@@ -1,10 +1,11 @@
 // The shape tests of a head box: solid and half-empty boxes decided before any grading,
-// boxes too narrow to be a head, and profiles that end at the box's edge never read past; the
-// ledger rows found beside a stem.
+// boxes too narrow to be a head, profiles that end at the box's edge never read past, and a
+// filled head beside a thin stem and a thick one; the ledger rows found beside a stem.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "recog_test_util.h"
@@ -117,6 +118,75 @@ TEST(HeadShapes, ProfileEndingAtTheStemIsNeverReadPast) {
   page.Filled(b, 30000);
   EXPECT_GT(a.score, 0.0);
   EXPECT_DOUBLE_EQ(a.score, b.score);
+}
+
+// A filled head left of a stem going up, on the middle line of a staff of spacing 12 at 200 dpi
+// ('#' ink, rows 0 .. 27 from 50 and columns 0 .. 23 from 100 on the page; full rows are staff
+// lines, drawn across the page): the same engraving with a stem one pixel wide, which touches the
+// head at its tip alone, and with one three pixels wide, which covers the tip. The head's box
+// ends at the stem's left edge. Under the thin stem the head was refused: the stem's own column,
+// whose run through the head's middle row is only the staff line there, was counted as a notch
+// in the head's stem side.
+TEST(HeadShapes, AFilledHeadIsReadBesideAStemOfAnyWidth) {
+  // clang-format off
+  const std::vector<std::string> thinStem = {
+      "########################",
+      "########################",
+      "...................#....",
+      "...................#....",
+      "...................#....",
+      "...................#....",
+      "...................#....",
+      "..........########.#....",
+      "........############....",
+      ".......#############....",
+      "......##############....",
+      ".....##############.....",
+      "########################",
+      "########################",
+      "....##############......",
+      "....#############.......",
+      "....############........",
+      ".....##########.........",
+      "......#######...........",
+      "..........########......",
+      "........###########.....",
+      ".......############.....",
+      "......#############.....",
+      ".....##############.....",
+      "########################",
+      "########################",
+      "....##############......",
+      "....#############.......",
+  };
+  // clang-format on
+  std::vector<std::string> thickStem = thinStem;
+  for (int y = 2; y <= 7; ++y) thickStem[size_t(y)].replace(17, 3, "###");
+  const struct Case {
+    const char* what;
+    const std::vector<std::string>& rows;
+    Rect box;
+  } cases[] = {
+      {"stem a pixel wide", thinStem, {105, 58, 119, 69}},
+      {"stem three pixels wide", thickStem, {104, 58, 117, 69}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InkPage page([&](int x, int y) {
+      const int fx = x - 100, fy = y - 50;
+      if (fy < 0 || fy >= int(c.rows.size())) return false;
+      const std::string& row = c.rows[size_t(fy)];
+      if (row.find('.') == std::string::npos) return true;
+      return fx >= 0 && fx < int(row.size()) && row[size_t(fx)] == '#';
+    });
+    ASSERT_TRUE(page.ok);
+    page.params.referenceHeight = 48;
+    page.params.filledHeadWidth = {14, 1, 14};
+    CNoteRecord head = HeadAt(c.box, true);
+    head.position = 132;
+    EXPECT_EQ(page.Filled(head), 1) << "score " << head.score;
+    EXPECT_EQ(head.filled, 1);
+  }
 }
 
 // A ledger row beside a stem is one stroke across the head's side of the stem. A tempo mark's

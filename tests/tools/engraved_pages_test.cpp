@@ -194,6 +194,10 @@ constexpr GuardedPage kGuardedPages[] = {
     // staves then started at the first inner barline, without clef, key or first measure).
     {"chorale",        "chorale",      false, {0.997, 1.000, 1.000, 0.997, 1.000, 1.000}},
     {"chorale_200dpi", "chorale",      false, {0.994, 0.915, kNotRun, kNotRun, 0.991, kNotRun}},
+    // The same with stems a pixel wide: a filled head left of its stem, which the stem meets at
+    // the head's tip alone, was refused, the stem's own column taken for a notch in the head's
+    // side (0.978, turned 0.968).
+    {"chorale_thin_200dpi", "chorale", false, {0.994, 0.962, kNotRun, kNotRun, 0.978, kNotRun}},
     // Naturals cancelling a key, each stroke read at the column where the next sign's stroke
     // joins it, were missed: those of the change from four sharps to one (0.980, 0.822 at 200
     // dpi), heavier the seven ending the third system (0.881), turned the seven within the

@@ -406,7 +406,12 @@ int FilledHeadTest(CNoteRecord& head, const HeadProfile& p, const CStaveParams& 
     if (r.color != kBlack || (leftHead ? r.end < b.right - 1 : r.start > b.left + 2)) ++irregular;
   }
   const int ym = (et + eb) / 2, margin = (h + 4) / 8;
-  const int q0 = leftHead ? b.right - w / 4 : b.left, q1 = leftHead ? b.right : b.left + w / 4;
+  // The quarter's columns are the head's own: the box of a head left of its stem ends at the
+  // stem's first column, which is the stem and no column of the head. A stem a pixel wide meets
+  // its head only at the head's tip, above a tilted head's middle, so that column's run through
+  // the middle row is short and read as a notch (filled heads under one-pixel stems at 200 dpi
+  // were refused).
+  const int q0 = leftHead ? b.right - w / 4 : b.left, q1 = leftHead ? b.right - 1 : b.left + w / 4;
   for (int x = q0; x <= q1; ++x) {
     if (x < 0 || x >= page.Width()) continue;
     const Run r = ColumnRun(page, x, ym);

@@ -118,6 +118,11 @@ for name in common_time chorale sharps strings clef_keys doubles pickup; do
     gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r200 -dFirstPage=1 -dLastPage=1 -sOutputFile=chorale_200dpi.tif chorale.pdf
   rm -f "$name.pdf"
 done
+# The chorale again with stems thinner than the engraver's own, rendered at 200 dpi only: there
+# nearly every stem is a pixel wide and meets its head at the head's tip alone.
+lilypond -s chorale_thin.ly
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r200 -dFirstPage=1 -dLastPage=1 -sOutputFile=chorale_thin_200dpi.tif chorale_thin.pdf
+rm -f chorale_thin.pdf chorale_thin.midi
 for name in common_song doubles_song meters_song; do
   abcm2ps -q -O "$name.ps" "$name.abc"
   abc2midi "$name.abc" -o "$name.midi" -quiet -silent
