@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <set>
 #include <tuple>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "document/vez_test_score.h"
 #include "convert/smf_notes.h"
 #include "platform/core/files.h"
+#include "textocr/dictionary.h"
 
 namespace vuvoze::test {
 namespace {
@@ -368,6 +370,45 @@ TEST(ToolMidiToScore, FilesWrittenByLilypondPlayBackTheirNotes) {
         return std::vector<std::string>{"--loglevel=ERROR", "-o", (dir / source.stem()).string(), source.string()};
       },
       ".midi", 1.0);
+}
+
+// A word list too large for a dictionary keeps every word up to the longest length whose graph
+// fits and none longer: the words of one letter more would not fit. Random words share few
+// suffixes, so 30,000 of 6 to 30 letters make a graph about three times what a file holds.
+TEST(ToolWdcBuild, AListTooLargeKeepsItsWordsUpToTheLongestLengthThatFits) {
+  std::mt19937 rng(7);
+  std::vector<std::string> words;
+  for (int i = 0; i < 30000; ++i) {
+    std::string w(6 + rng() % 25, 'a');
+    for (char& c : w) c = char('a' + rng() % 26);
+    words.push_back(w);
+  }
+  const fs::path dir = MakeTempDir("wdc");
+  const fs::path list = dir / "words.txt", out = dir / "words.wdc";
+  {
+    std::ofstream f(list);
+    for (const std::string& w : words) f << w << "\n";
+  }
+  const Outcome o = RunTool("vuvoze_wdcbuild", {"french", list.string(), out.string()});
+  ASSERT_EQ(o.status, 0) << o.err;
+  textocr::Dictionary dict;
+  std::string error;
+  ASSERT_TRUE(dict.LoadBytes(ReadText(out), textocr::Language::kFrench, &error)) << error;
+  size_t longest_kept = 0, shortest_left_out = 99;
+  for (const std::string& w : words) {
+    if (dict.IsWordOrPrefix(w, false))
+      longest_kept = std::max(longest_kept, w.size());
+    else
+      shortest_left_out = std::min(shortest_left_out, w.size());
+  }
+  ASSERT_GT(longest_kept, 6u);
+  ASSERT_LT(longest_kept, 30u);
+  EXPECT_EQ(shortest_left_out, longest_kept + 1);
+  std::vector<std::string> one_letter_more;
+  for (const std::string& w : words)
+    if (w.size() <= longest_kept + 1) one_letter_more.push_back(w);
+  std::string bytes;
+  EXPECT_FALSE(textocr::WriteDictionaryBytes(one_letter_more, &bytes, &error));
 }
 
 }  // namespace

@@ -102,20 +102,39 @@ int main(int argc, char** argv) {
   }
   // A list too large for a dictionary (Dutch, with its long compounds) loses its longest
   // words until the graph fits: the reader accepts a compound of two known words written
-  // with a hyphen, and long words are the ones shapes identify best without help.
+  // with a hyphen, and long words are the ones shapes identify best without help. The graph
+  // only shrinks as words are left out, so the longest length that fits is found by halving
+  // the range: a handful of builds of the graph instead of one for every length (forty for
+  // the Dutch list, a minute and a half of the build).
   std::string bytes, error;
-  size_t longest = 0;
-  for (const std::string& w : words) longest = std::max(longest, w.size());
   size_t count = 0;
-  for (;; --longest) {
+  auto build = [&](size_t longest, std::string* out) {
     std::vector<std::string> kept;
     for (const std::string& w : words)
       if (w.size() <= longest) kept.push_back(w);
-    count = kept.size();
-    if (WriteDictionaryBytes(std::move(kept), &bytes, &error)) break;
-    if (longest <= 4) {
+    const size_t kept_count = kept.size();
+    if (!WriteDictionaryBytes(std::move(kept), out, &error)) return false;
+    count = kept_count;
+    return true;
+  };
+  size_t longest = 0;
+  for (const std::string& w : words) longest = std::max(longest, w.size());
+  if (!build(longest, &bytes)) {
+    constexpr size_t kShortestKept = 4;  // letters: below this a list is not worth a dictionary
+    if (longest <= kShortestKept || !build(kShortestKept, &bytes)) {
       std::fprintf(stderr, "vuvoze_wdcbuild: %s: %s\n", argv[2], error.c_str());
       return 1;
+    }
+    size_t fits = kShortestKept, too_long = longest;
+    std::string candidate;
+    while (too_long - fits > 1) {
+      const size_t middle = fits + (too_long - fits) / 2;
+      if (build(middle, &candidate)) {
+        fits = middle;
+        bytes.swap(candidate);
+      } else {
+        too_long = middle;
+      }
     }
   }
   skipped += words.size() - count;
