@@ -289,14 +289,15 @@ function(_vuvoze_contested_names)
   endforeach()
 endfunction()
 
-# The project headers a file includes with quotes, found beside it or below src/ or tests/.
+# The project headers a file includes with quotes, found beside it or below src/, tests/ or
+# tools/ (the tests include the page and score makers of tools/ by their folder).
 function(_vuvoze_project_includes file out)
   set(_found)
   get_filename_component(_here ${file} DIRECTORY)
   file(STRINGS ${file} _lines REGEX "^#include \"")
   foreach(_line IN LISTS _lines)
     if(_line MATCHES "^#include \"([^\"]+)\"")
-      foreach(_base IN ITEMS ${_here} ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
+      foreach(_base IN ITEMS ${_here} ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR})
         if(EXISTS ${_base}/${CMAKE_MATCH_1} AND NOT IS_DIRECTORY ${_base}/${CMAKE_MATCH_1})
           cmake_path(SET _path NORMALIZE ${_base}/${CMAKE_MATCH_1})
           list(APPEND _found ${_path})

@@ -17,7 +17,7 @@ foreach(batch IN LISTS batches)
   file(READ ${batch} text)
   get_filename_component(name ${batch} NAME)
   string(APPEND listing "${name}:\n${text}\n")
-  foreach(src IN ITEMS a b c d e f g h)
+  foreach(src IN ITEMS a b c d e f g h i j)
     if(text MATCHES "/${src}\\.cpp\"")
       if(DEFINED batch_of_${src})
         message(FATAL_ERROR "${src}.cpp is in two batches:\n${listing}")
@@ -29,16 +29,17 @@ endforeach()
 # e.cpp opens a namespace for the rest of its file: alone. Every other source is batched, but
 # never beside a source it shares a name with (a and b: a helper each; c and d: d's own
 # constant under the name that shared.h, which c includes, gives everyone; g and h: one
-# constant that two headers define, each source including one of them).
+# constant that two headers define, each source including one of them; i and j: j's own
+# constant under the name that a header below tools/ gives i).
 if(DEFINED batch_of_e)
   message(FATAL_ERROR "e.cpp was batched although it opens a namespace:\n${listing}")
 endif()
-foreach(src IN ITEMS a b c d f g h)
+foreach(src IN ITEMS a b c d f g h i j)
   if(NOT DEFINED batch_of_${src})
     message(FATAL_ERROR "${src}.cpp should be batched:\n${listing}")
   endif()
 endforeach()
-foreach(pair IN ITEMS a:b c:d g:h)
+foreach(pair IN ITEMS a:b c:d g:h i:j)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 one)
   list(GET pair 1 two)

@@ -10,5 +10,7 @@ int E();
 int F();
 int G();
 int H();
+int I();
+int J();
 
 }  // namespace guard
