@@ -16,8 +16,10 @@ CMAKE_GEN   = $(if $(shell command -v ninja 2>/dev/null),-G Ninja,-G "Unix Makef
 SECONDS    ?= 60
 # The build folder of `make` compiles each target's sources in batches (a clean build in about
 # half the time); `make UNITY=OFF ...` compiles them one by one, also in a folder configured
-# before.
+# before. It also uses precompiled headers for the standard library, Qt and GoogleTest
+# (`make PCH=OFF ...` goes without them).
 UNITY      ?= ON
+PCH        ?= ON
 
 .PHONY: all setup configure build run test bench fuzz sanitize clean
 
@@ -27,11 +29,14 @@ setup:
 	@scripts/setup
 
 $(BUILD)/CMakeCache.txt: | setup
-	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVOZE_UNITY=$(UNITY) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVOZE_UNITY=$(UNITY) -DVUVOZE_PRECOMPILED_HEADERS=$(PCH) >/dev/null
 
 configure: setup $(BUILD)/CMakeCache.txt
 ifeq ($(origin UNITY),command line)
 	@grep -qx 'VUVOZE_UNITY:BOOL=$(UNITY)' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DVUVOZE_UNITY=$(UNITY) >/dev/null
+endif
+ifeq ($(origin PCH),command line)
+	@grep -qx 'VUVOZE_PRECOMPILED_HEADERS:BOOL=$(PCH)' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DVUVOZE_PRECOMPILED_HEADERS=$(PCH) >/dev/null
 endif
 
 build: configure

@@ -1,11 +1,11 @@
 # How the build is kept fast: a compiler cache, a fast linker and less debug information in the
 # everyday build; unity builds (the sources of a target compiled in batches, so that the
 # standard library's and Qt's headers are parsed once a batch instead of once a file) and
-# precompiled headers on request.
+# precompiled headers.
 #
 # Each of these is optional: without ccache or mold the build runs as before, -DVUVOZE_UNITY=ON
 # compiles in batches, and -DVUVOZE_PRECOMPILED_HEADERS=ON adds precompiled headers shared
-# between the targets that use them (off by default: measured below).
+# between the targets that use them; the Makefile's build folder has both.
 
 # --- compiler cache -----------------------------------------------------------------------
 # Paths below the source tree are hashed relative to it and the build folder is not hashed, so
@@ -91,10 +91,13 @@ if(CMAKE_UNITY_BUILD)
 endif()
 
 # --- precompiled headers ------------------------------------------------------------------
-# Off by default: on the build machines (virtual machines, where a page fault is dear) a
-# compile that maps a 130 MB precompiled header spends more time in the kernel than it saves
-# in parsing. Building the store's tests took 990 CPU-seconds with the headers below against
-# 780 without them; with unity builds the headers are parsed once a batch anyway.
+# Off in a plain configuration; the Makefile's build folder turns them on. On an earlier build
+# machine, where a page fault was dear, a compile that maps the 180 MB header spent more time
+# in the kernel than it saved in parsing (the store's tests: 990 CPU-seconds with the headers,
+# 780 without). On today's machines they pay even beside unity batches: the store's tests
+# with their libraries took 192 CPU-seconds with them against 212 without, the store's own
+# sources 64 against 104, and a batch of the structure tests 18 against 23. The sanitizer build
+# goes without them as it goes without batches, so that a missing include still fails there.
 # Three shared headers: the standard library and QtCore for the engines, with QtGui and
 # QtWidgets for the user interface, and with GoogleTest for the tests. Each is compiled once,
 # by a donor target of its own, and reused by every target of its kind (REUSE_FROM); the
@@ -103,7 +106,7 @@ endif()
 # so the option holds for GCC builds only.
 option(VUVOZE_PRECOMPILED_HEADERS "Precompiled headers for the standard library, Qt and GoogleTest" OFF)
 set(VUVOZE_PCH ${VUVOZE_PRECOMPILED_HEADERS})
-if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR VUVOZE_FUZZ)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR VUVOZE_FUZZ OR VUVOZE_SANITIZE)
   set(VUVOZE_PCH OFF)
 endif()
 
