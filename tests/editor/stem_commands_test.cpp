@@ -97,6 +97,7 @@ class StemCommands : public EditStaffTest {
   // A new empty score for a case of a table, its editor, and h on it; the fixture's own
   // score stays for what follows the table.
   CScoreEditor& Restart() {
+    m_freshEditor.reset();  // an editor goes before its score: it leaves the score's store
     m_fresh = std::make_unique<TestScore>();
     EXPECT_TRUE(m_fresh->ok());
     h = m_fresh->header;
