@@ -374,7 +374,7 @@ TEST(ToolMidiToScore, FilesWrittenByLilypondPlayBackTheirNotes) {
 
 // A word list too large for a dictionary keeps every word up to the longest length whose graph
 // fits and none longer: the words of one letter more would not fit. Random words share few
-// suffixes, so 30,000 of 6 to 30 letters make a graph about three times what a file holds.
+// suffixes, so 30,000 of 6 to 30 letters make a graph far larger than a file holds.
 TEST(ToolWdcBuild, AListTooLargeKeepsItsWordsUpToTheLongestLengthThatFits) {
   std::mt19937 rng(7);
   std::vector<std::string> words;
