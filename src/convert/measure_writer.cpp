@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "convert/beam_groups.h"
 #include "convert/conversion.h"
@@ -10,6 +11,7 @@
 #include "convert/playback_tables.h"
 #include "convert/record_walk.h"
 #include "convert/voice_columns.h"
+#include "scorecontext/lyric_text.h"
 #include "scorecontext/tempo_buffer.h"
 #include "store/chord_cursors.h"
 #include "store/record_tags.h"
@@ -238,8 +240,13 @@ int WriteMeasure(CConversion& cv, ScoreSeq& seq, ScoreHeader* h, int row, Measur
         WriteChordNotes(x, er, cell, voice, er.start, length);
     }
     if (!er.grace && within && !er.appended)
-      if (const std::unique_ptr<char[]> lyric = CopyColumnLyricText(h, row, er.record))
-        InsertLyricEvent(seq, t.part, t.staffNumber, er.record, t.openingKey, FineToTick(er.start), lyric.get());
+      if (const std::unique_ptr<char[]> lyric = CopyColumnLyricText(h, row, er.record)) {
+        // The event holds the words as a sequence's words are read back (and as other
+        // programs show them), not the column's own verse headers.
+        const std::string text = CLyricText(lyric.get(), kSyllableWordEnd).GetLyricEventText();
+        if (!text.empty())
+          InsertLyricEvent(seq, t.part, t.staffNumber, er.record, t.openingKey, FineToTick(er.start), text);
+      }
   }
   if (RewriteBeamRecords(cv, t, h, row)) return -1;
   // The marks after the last event stand at the measure's end.

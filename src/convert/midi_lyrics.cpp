@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
@@ -39,6 +41,67 @@ std::string KaraokeSyllable(const std::string& text, bool wordEnds) {
   return s;
 }
 
+std::vector<std::string> SplitVerses(const std::string& text) {
+  std::vector<std::string> verses;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(char(kVerseSeparator), start);
+    verses.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return verses;
+    start = end + 1;
+  }
+}
+
+bool IsExtender(const std::string& verse) { return verse.empty() || verse == "_"; }
+
+// How a track's lyric events tell that a syllable goes on into the next one. Programs differ:
+// a blank after the last syllable of each word (this program's own files), a blank before the
+// first syllable of each word (as karaoke texts do), or whole words with "-" after a syllable
+// that goes on and nothing after any other (as LilyPond writes its words, without the "-").
+enum class WordMarks { TrailingBlank, LeadingBlank, WholeWords };
+
+WordMarks WordMarksOf(const std::vector<std::vector<std::string>>& events) {
+  bool leading = false;
+  for (const auto& verses : events)
+    for (const std::string& v : verses) {
+      if (IsExtender(v)) continue;
+      if (v.back() == ' ') return WordMarks::TrailingBlank;
+      leading = leading || StartsWord(v);
+    }
+  return leading ? WordMarks::LeadingBlank : WordMarks::WholeWords;
+}
+
+// The lyric events' texts of a track rewritten in this program's own form: a syllable that
+// ends a word ends with a blank, one that goes on does not.
+std::vector<std::string> LyricTextsOfTrack(const std::vector<std::string>& texts) {
+  std::vector<std::vector<std::string>> events;
+  for (const std::string& t : texts) events.push_back(SplitVerses(t));
+  const WordMarks marks = WordMarksOf(events);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < events.size(); ++i) {
+    std::string text;
+    for (size_t v = 0; v < events[i].size(); ++v) {
+      std::string verse = events[i][v];
+      if (!IsExtender(verse) && marks != WordMarks::TrailingBlank) {
+        bool wordEnds;
+        if (marks == WordMarks::LeadingBlank) {
+          // The word ends where the same verse of the next syllable starts one.
+          const bool last = i + 1 == events.size() || v >= events[i + 1].size() || IsExtender(events[i + 1][v]);
+          wordEnds = last || StartsWord(events[i + 1][v]);
+          verse = KaraokeSyllable(verse, false);
+        } else {
+          wordEnds = verse.back() != '-';
+        }
+        if (wordEnds && !verse.empty()) verse += ' ';
+      }
+      if (v > 0) text += char(kVerseSeparator);
+      text += verse;
+    }
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
 // The time of the song's first note-on; 0 without notes.
 int32_t FirstNoteTime(CMidDoc& doc) {
   int32_t first = -1;
@@ -69,6 +132,8 @@ std::string LyricOfEventText(const std::string& text, bool leftAligned) {
     uint8_t format;
     if (syllable.empty() || syllable == "_") {
       format = kSyllableLine;
+      // "_" holds the syllable before it; an empty text alone sings nothing.
+      any = any || !syllable.empty();
       syllable.clear();
     } else if (syllable.back() == ' ') {
       format = kSyllableWordEnd;
@@ -132,8 +197,14 @@ std::vector<MidiSyllable> ReadTrackSyllables(CMidDoc& doc, int trackIndex, bool 
       raw.push_back({meta->AbsTime(), std::move(text), true});
     }
   }
+  // The lyric events are read in the convention of the program that wrote them.
+  std::vector<std::string> lyricTexts;
+  for (const Raw& r : raw)
+    if (!r.karaoke) lyricTexts.push_back(r.text);
+  lyricTexts = LyricTextsOfTrack(lyricTexts);
+  size_t nextLyric = 0;
   for (size_t i = 0; i < raw.size(); ++i) {
-    std::string text = raw[i].text;
+    std::string text = raw[i].karaoke ? raw[i].text : lyricTexts[nextLyric++];
     if (raw[i].karaoke) text = KaraokeSyllable(text, i + 1 == raw.size() || StartsWord(raw[i + 1].text));
     std::string lyric = LyricOfEventText(text, leftAligned);
     if (!lyric.empty()) out.push_back({raw[i].time, std::move(lyric)});

@@ -9,8 +9,12 @@
 // notes of the track that sings most of them.
 //
 // A syllable is kept as the lyric string of a chord column (lyric_text.h): one verse a verse
-// of the event, each ending as a word when its text ended with a blank (the blank removed), as
-// an extended syllable when it is "_" or empty, else hyphenated to the next one.
+// of the event, as an extended syllable when it is "_" or empty, else ending as a word or
+// hyphenated to the next one. Which of the two a track's lyric events mean is read from the
+// track as a whole: where some syllable ends with a blank (this program's files), a syllable
+// without one goes on; where syllables start words with a blank, one goes on when the next
+// starts without; where neither is found (whole words, as LilyPond writes them), only a
+// syllable ending with "-" goes on.
 
 #include <cstdint>
 #include <string>

@@ -24,17 +24,34 @@ bool ItemOrder(const ConvItem& a, const ConvItem& b) {
   return a.start != b.start ? a.start < b.start : a.key > b.key;
 }
 
+// Counts a dropped note as left out unless it is the rest of a note whose start is kept.
+void CountDropped(const ConvInputNote& n, int ConvLeftOut::*reason, ConvLeftOut* leftOut) {
+  if (leftOut && !n.continued) ++(leftOut->*reason);
+}
+
 // Sorts by start and falling pitch and keeps at most kNotesAtOneTime notes at one start.
-void Regroup(std::vector<ConvInputNote>& notes) {
+void Regroup(std::vector<ConvInputNote>& notes, ConvLeftOut* leftOut) {
   std::stable_sort(notes.begin(), notes.end(), ByStartFallingPitch);
   std::vector<ConvInputNote> kept;
   kept.reserve(notes.size());
   size_t run = 0;
   for (size_t i = 0; i < notes.size(); ++i) {
     run = (i > 0 && notes[i].start == notes[i - 1].start) ? run + 1 : 0;
-    if (run < size_t(kNotesAtOneTime)) kept.push_back(std::move(notes[i]));
+    if (run < size_t(kNotesAtOneTime))
+      kept.push_back(std::move(notes[i]));
+    else
+      CountDropped(notes[i], &ConvLeftOut::voices, leftOut);
   }
   notes.swap(kept);
+}
+
+// Removes the notes of no length.
+void DropEmpty(std::vector<ConvInputNote>& notes, ConvLeftOut* leftOut) {
+  std::erase_if(notes, [leftOut](const ConvInputNote& n) {
+    if (n.end > n.start) return false;
+    CountDropped(n, &ConvLeftOut::tooShort, leftOut);
+    return true;
+  });
 }
 
 int64_t FloorTo(int64_t v, int64_t grid) { return v >= 0 ? v / grid * grid : -((-v + grid - 1) / grid) * grid; }
@@ -115,9 +132,9 @@ ConvSettings ConvSettings::FromOptions(const MidiToScoreOptions& o, int32_t whol
 
 // ---- reading: quantisation and chords ----
 
-void QuantiseNotes(std::vector<ConvInputNote>& notes, const ConvSettings& s) {
-  std::erase_if(notes, [](const ConvInputNote& n) { return n.end <= n.start; });
-  Regroup(notes);
+void QuantiseNotes(std::vector<ConvInputNote>& notes, const ConvSettings& s, ConvLeftOut* leftOut) {
+  DropEmpty(notes, leftOut);
+  Regroup(notes, leftOut);
   const int64_t grid = s.DurationGrid();
   const int64_t S = s.tuplets ? 2 * int64_t(s.NoteOnGrid()) : grid;
   const int64_t L = s.tuplets ? 2 * grid : grid;
@@ -135,11 +152,11 @@ void QuantiseNotes(std::vector<ConvInputNote>& notes, const ConvSettings& s) {
     n.start = int32_t(start);
     n.end = int32_t(std::max(start, end));
   }
-  std::erase_if(notes, [](const ConvInputNote& n) { return n.end <= n.start; });
-  Regroup(notes);
+  DropEmpty(notes, leftOut);
+  Regroup(notes, leftOut);
 }
 
-void CutChords(std::vector<ConvInputNote>& notes, const ConvSettings& s) {
+void CutChords(std::vector<ConvInputNote>& notes, const ConvSettings& s, ConvLeftOut* leftOut) {
   const size_t v = size_t(std::clamp(s.maxVoices, 1, kMaxConvVoices));
   size_t i = 0;
   while (i < notes.size()) {
@@ -155,6 +172,7 @@ void CutChords(std::vector<ConvInputNote>& notes, const ConvSettings& s) {
       ConvInputNote rest = note;
       rest.start = a;
       rest.velocity = kSplitVelocity;
+      rest.continued = true;
       rest.lyric.clear();
       note.end = a;
       pieces.push_back(std::move(rest));
@@ -172,7 +190,7 @@ void CutChords(std::vector<ConvInputNote>& notes, const ConvSettings& s) {
     }
     i = j;
   }
-  Regroup(notes);
+  Regroup(notes, leftOut);
 }
 
 int ChooseClef(const std::vector<ConvInputNote>& notes) {
@@ -185,7 +203,8 @@ int ChooseClef(const std::vector<ConvInputNote>& notes) {
 
 // ---- voices ----
 
-std::vector<std::vector<ConvItem>> DealVoices(const std::vector<ConvInputNote>& notes, const ConvSettings& s) {
+std::vector<std::vector<ConvItem>> DealVoices(const std::vector<ConvInputNote>& notes, const ConvSettings& s,
+                                              ConvLeftOut* leftOut) {
   const int v = std::clamp(s.maxVoices, 1, kMaxConvVoices);
   std::vector<std::vector<ConvItem>> voices(static_cast<size_t>(v));
   std::vector<int32_t> voiceEnd(size_t(v), INT32_MIN);
@@ -198,7 +217,10 @@ std::vector<std::vector<ConvItem>> DealVoices(const std::vector<ConvInputNote>& 
     std::vector<std::vector<const ConvInputNote*>> subs;
     for (size_t k = i; k < j; ++k) {
       if (subs.empty() || notes[k].end != subs.back().front()->end) {
-        if (int(subs.size()) == v) continue;
+        if (int(subs.size()) == v) {
+          CountDropped(notes[k], &ConvLeftOut::voices, leftOut);
+          continue;
+        }
         subs.emplace_back();
       }
       subs.back().push_back(&notes[k]);
@@ -207,7 +229,10 @@ std::vector<std::vector<ConvItem>> DealVoices(const std::vector<ConvInputNote>& 
     std::vector<int> freeVoices;
     for (int k = 0; k < v; ++k)
       if (start >= voiceEnd[size_t(k)]) freeVoices.push_back(k);
-    if (!freeVoices.empty() && freeVoices.size() >= subs.size()) {
+    if (freeVoices.empty() || freeVoices.size() < subs.size()) {
+      for (const auto& sub : subs)
+        for (const ConvInputNote* n : sub) CountDropped(*n, &ConvLeftOut::voices, leftOut);
+    } else {
       if (s.overlapMode && v > 1 && int(freeVoices.size()) == v && subs.size() == 1 && subs[0].size() > 1) {
         std::vector<int> keys;
         for (const ConvInputNote* n : subs[0]) keys.push_back(n->key);
@@ -240,6 +265,7 @@ std::vector<std::vector<ConvItem>> DealVoices(const std::vector<ConvInputNote>& 
           item.velocity = n->velocity;
           item.channel = n->channel;
           item.lyric = n->lyric;
+          item.continued = n->continued;
           item.voice = voice;
           voices[size_t(voice)].push_back(std::move(item));
         }
@@ -274,6 +300,7 @@ void CutIntoMeasures(const std::vector<std::vector<ConvItem>>& voices, const std
           ConvItem rest = item;
           rest.start = ms.end;
           rest.velocity = kSplitVelocity;
+          rest.continued = true;
           rest.lyric.clear();
           rest.measure = int(m) + 1;
           item.end = ms.end;
@@ -290,6 +317,7 @@ void CutIntoMeasures(const std::vector<std::vector<ConvItem>>& voices, const std
             ConvItem rest = item;
             rest.start = nextBeat;
             rest.velocity = kSplitVelocity;
+            rest.continued = true;
             rest.lyric.clear();
             item.end = nextBeat;
             item.tieOn = true;
@@ -412,6 +440,7 @@ void ValueItem(std::vector<ConvItem>& items, size_t i, int voice, int measure, c
   if (grid > 1 && left >= grid / 2) {
     ConvItem cont = it;
     cont.start = writtenEnd;
+    cont.continued = true;
     cont.lyric.clear();
     cont.code = 0;
     cont.dots = 0;
@@ -524,11 +553,11 @@ bool CollectTrackNotes(std::vector<ConvInputNote> notes, const std::vector<ConvM
                        const ConvSettings& s, ConvTrack* track) {
   *track = ConvTrack();
   if (measures.empty()) return false;
-  QuantiseNotes(notes, s);
+  QuantiseNotes(notes, s, &track->leftOut);
   if (notes.empty()) return false;
-  CutChords(notes, s);
+  CutChords(notes, s, &track->leftOut);
   track->clef = ChooseClef(notes);
-  const std::vector<std::vector<ConvItem>> voices = DealVoices(notes, s);
+  const std::vector<std::vector<ConvItem>> voices = DealVoices(notes, s, &track->leftOut);
   if (voices.empty()) return false;
   CutIntoMeasures(voices, measures, s, track);
   if (s.smoothVoices) SmoothVoices(*track, measures);

@@ -62,6 +62,26 @@ struct ConvInputNote {
   uint8_t velocity = 0;
   uint8_t channel = kConvNoChannel;
   std::string lyric;
+  bool continued = false;  // the rest of a note cut by the chord cutting, not a note of its own
+};
+
+// The notes of a file that the score does not get, by why. A note that is dropped after its
+// start has been written (the rest of a cut or split note) is not counted: it is in the score.
+struct ConvLeftOut {
+  int voices = 0;     // no voice was free for it, or more started together than a staff takes
+  int tooShort = 0;   // shorter than half the grid: nothing is left of it on the grid
+  int drums = 0;      // on channel 10 of a track or file whose drums get no staff
+  int noStaff = 0;    // on another channel or track that gets no staff (beside a drum channel)
+  int unwritten = 0;  // the store took no more notes there
+  int Total() const { return voices + tooShort + drums + noStaff + unwritten; }
+  ConvLeftOut& operator+=(const ConvLeftOut& o) {
+    voices += o.voices;
+    tooShort += o.tooShort;
+    drums += o.drums;
+    noStaff += o.noStaff;
+    unwritten += o.unwritten;
+    return *this;
+  }
 };
 
 enum class ConvKind : uint8_t { Note, Rest };
@@ -81,6 +101,7 @@ struct ConvItem {
   int beamsLeft = 0;
   int beamsRight = 0;
   bool tieOn = false;  // tied to the following note of the same key
+  bool continued = false;  // a piece of a note that started before it (split or cut off)
   int measure = 0;
   int voice = 0;
   int32_t Duration() const { return end - start; }
@@ -101,19 +122,21 @@ struct ConvTrack {
   std::vector<std::vector<std::vector<ConvItem>>> voices;  // [voice][measure]
   int voiceCount = 0;
   int clef = 1;  // 1 treble, 2 bass
+  ConvLeftOut leftOut;  // the track's notes that found no place
 };
 
 // Quantises start and end of every note (notes of zero length go first), then sorts the notes
 // by start and falling pitch, at most kNotesAtOneTime at one start.
-void QuantiseNotes(std::vector<ConvInputNote>& notes, const ConvSettings& s);
+void QuantiseNotes(std::vector<ConvInputNote>& notes, const ConvSettings& s, ConvLeftOut* leftOut = nullptr);
 // Cuts the groups of notes that start together so that they fit the voices allowed; the cut
 // pieces become notes of their own (velocity kSplitVelocity). The result is sorted again.
-void CutChords(std::vector<ConvInputNote>& notes, const ConvSettings& s);
+void CutChords(std::vector<ConvInputNote>& notes, const ConvSettings& s, ConvLeftOut* leftOut = nullptr);
 // 2 (bass) when the average key lies nearer 50 than 70, else 1 (treble); 1 without notes.
 int ChooseClef(const std::vector<ConvInputNote>& notes);
 // Deals the chords to at most s.maxVoices voices (a chord that finds no free voices is
 // dropped); the voices' items in time order. The number of voices used is the size.
-std::vector<std::vector<ConvItem>> DealVoices(const std::vector<ConvInputNote>& notes, const ConvSettings& s);
+std::vector<std::vector<ConvItem>> DealVoices(const std::vector<ConvInputNote>& notes, const ConvSettings& s,
+                                              ConvLeftOut* leftOut = nullptr);
 // Cuts each voice into the measures: a note that crosses a barline is split there and tied,
 // and with divideByBeats a note that starts off a beat and lasts past the next one is split
 // at that beat (unless its length is a triplet value).
@@ -130,6 +153,7 @@ void AssignNoteValues(ConvTrack& track, const std::vector<ConvMeasure>& measures
 // Beam grouping of one voice's items of one measure.
 void GroupBeams(std::vector<ConvItem>& items, const ConvMeasure& measure, const ConvSettings& s);
 // All of the above: false when the track has no note to convert (track then holds no voice).
+// The notes that find no place are counted in track->leftOut.
 bool CollectTrackNotes(std::vector<ConvInputNote> notes, const std::vector<ConvMeasure>& measures,
                        const ConvSettings& s, ConvTrack* track);
 

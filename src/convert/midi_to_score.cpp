@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "convert/measure_reader.h"
 #include "convert/midi_lyrics.h"
@@ -19,6 +21,7 @@
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
 #include "platform/core/progress.h"
+#include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "scorecontext/lyric_text.h"
 #include "scorecontext/score_context.h"
@@ -373,6 +376,7 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
   const int x0 = c.contentX[size_t(m)], x1 = std::max(c.endX[size_t(m)], x0 + 1);
   const int32_t length = std::max<int32_t>(1, ms.end - ms.start);
   int lastColumnX = 0;
+  std::map<int32_t, int> columnAtStart;  // the page x of the column written at a start
   PendingTriplet triplet;
   const int middle = clef == kBass ? kBassPitchMiddle : kTreblePitchMiddle;
   for (;;) {
@@ -388,7 +392,12 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
     auto& items = src.notes.voices[size_t(best)][size_t(m)];
     ConvItem& it = items[cursor[size_t(best)]++];
     const int x = x0 + int(int64_t(x1 - x0) * (it.start - ms.start) / length);
-    const int px = block.left + x;
+    // What starts together stands in one column, which the score plays as one time: a rest
+    // beside a note of another voice joins the note's column (one in a column of its own
+    // would start when the note ends, and push its voice's later notes past the barline).
+    const auto together = columnAtStart.find(it.start);
+    const bool joins = together != columnAtStart.end();
+    const int px = joins ? together->second : block.left + x + (it.IsNote() ? 0 : c.layout.noteStep);
     int py = (block.top + block.bottom) / 2;
     uint8_t accidental = 0;
     int position = kPositionBottomLine + 4;
@@ -411,9 +420,14 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
       column = InsertChord(c.score, {px, py}, it.code, it.dots, flags & 0x0F, true, beamCode, best, true);
       lastColumnX = px;
     } else {
-      column = InsertChord(c.score, {px + c.layout.noteStep, py}, it.code, it.dots, 0, false, 0, best, false);
+      column = InsertChord(c.score, {px, py}, it.code, it.dots, 0, false, 0, best, false);
     }
-    if (column < 0) continue;
+    if (column >= 0 && !joins && it.code > 0) columnAtStart.emplace(it.start, px);
+    if (column < 0) {
+      // The store took no more: a note whose start is lost here is not in the score.
+      if (it.IsNote() && !it.continued) ++src.notes.leftOut.unwritten;
+      continue;
+    }
     const int stemOffset = GetStemOffset(h, kEditRow);
     if (it.code > 0 || !it.IsNote()) {
       if (SymbolRecord* stem = EditRecordAt(h, stemOffset))
@@ -492,6 +506,47 @@ bool WriteStaves(Conversion& c) {
     }
   }
   return true;
+}
+
+// ---- the notes the score does not get ----
+
+// The notes of the tracks and channels that no staff reads: the drums of a drum track or of a
+// one-track file read by channel, and the other channels of a drum track read on one.
+ConvLeftOut CountUnreadNotes(Conversion& c, int* notesInFile) {
+  std::vector<uint32_t> read(size_t(c.facts.trackCount), 0);
+  for (const StaffSource& s : c.staves) {
+    if (s.track < 0 || s.track >= c.facts.trackCount) continue;
+    if (s.channel == -1) read[size_t(s.track)] = ~0u;
+    if (s.channel >= 0) read[size_t(s.track)] |= 1u << s.channel;
+  }
+  ConvLeftOut out;
+  *notesInFile = 0;
+  for (int t = 0; t < c.facts.trackCount; ++t)
+    for (const ConvInputNote& n : ReadTrackNotes(c.doc, t, -1)) {
+      ++*notesInFile;
+      if (read[size_t(t)] & (1u << n.channel)) continue;
+      ++(n.channel == kDrumChannel ? out.drums : out.noStaff);
+    }
+  return out;
+}
+
+// Tells the user how many of the file's notes the score lacks and why; nothing when it has
+// them all.
+void ReportLeftOutNotes(const ConvLeftOut& left, int notesInFile, int maxVoices) {
+  if (left.Total() == 0) return;
+  std::string reasons;
+  auto add = [&](int count, uint32_t text, const std::string& more = {}) {
+    if (count == 0) return;
+    if (!reasons.empty()) reasons += "\n";
+    reasons += FormatString(text, {std::to_string(count), more});
+  };
+  add(left.voices, kStrLeftOutVoices, std::to_string(maxVoices));
+  add(left.tooShort, kStrLeftOutShort);
+  add(left.drums, kStrLeftOutDrums);
+  add(left.noStaff, kStrLeftOutNoStaff);
+  add(left.unwritten, kStrLeftOutUnwritten);
+  MessageBoxId(kStrNotesLeftOut, kMbOk | kMbIconWarning, 0, std::to_string(left.Total()), std::to_string(notesInFile),
+               reasons);
 }
 
 // ---- keys and words of the tracks ----
@@ -756,7 +811,7 @@ std::vector<ConvInputNote> ReadTrackNotes(CMidDoc& doc, int trackIndex, int chan
     n.key = e->GetKey();
     n.velocity = e->GetVelocity();
     n.channel = uint8_t(ch & 0x0F);
-    if (n.end > n.start) notes.push_back(std::move(n));
+    if (n.end >= n.start) notes.push_back(std::move(n));
   }
   return notes;
 }
@@ -978,6 +1033,12 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
   }
   // Whatever the sync was before, the new score's sequence follows its edits from now on.
   EnableMidiSync(StoreOf(h), true);
+  if (result == MidiToScoreResult::Converted) {
+    int notesInFile = 0;
+    ConvLeftOut left = CountUnreadNotes(c, &notesInFile);
+    for (const StaffSource& s : c.staves) left += s.notes.leftOut;
+    ReportLeftOutNotes(left, notesInFile, c.settings.maxVoices);
+  }
   return result;
 }
 

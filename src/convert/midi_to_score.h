@@ -55,6 +55,12 @@ constexpr uint32_t kStrSingleVoice = 24743;
 constexpr uint32_t kStrNothingToConvert = 24723;
 constexpr uint32_t kStrErrorCaption = 24642;
 constexpr uint32_t kStrDrumPattern = 63043;
+constexpr uint32_t kStrNotesLeftOut = 24790;  // the count, the file's notes, the reasons
+constexpr uint32_t kStrLeftOutVoices = 24791;
+constexpr uint32_t kStrLeftOutShort = 24792;
+constexpr uint32_t kStrLeftOutDrums = 24793;
+constexpr uint32_t kStrLeftOutNoStaff = 24794;
+constexpr uint32_t kStrLeftOutUnwritten = 24795;
 
 // The sequence's facts the options and the layout depend on.
 struct MidiSourceFacts {
@@ -79,7 +85,7 @@ int LargestSystemsPerPage(const MidiSourceFacts& facts, bool byChannel);
 int CountLyricTracks(const MidiSourceFacts& facts);
 
 // The notes of a track on one channel (0-15) or on every channel (channel -1); a note-on
-// without its note-off is passed by.
+// without its note-off is passed by, one ending where it starts is kept (it has no length).
 std::vector<ConvInputNote> ReadTrackNotes(CMidDoc& doc, int track, int channel);
 // The measures of the sequence up to the one holding its last note's end.
 std::vector<ConvMeasure> ReadSequenceMeasures(CMidDoc& doc, int measureCount);

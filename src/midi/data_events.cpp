@@ -149,6 +149,7 @@ int CMidiMetaEvent::WriteToFile(CMidiFile& file, uint8_t& runningStatus, int32_t
   const uint8_t* bytes = m_Data.Bytes();
   uint32_t length = bytes ? m_Data.Length() : 0;
   uint8_t tempo[3];
+  if (m_nType == kMetaLyric && length == 0) return 1;  // no words: nothing is sung
   if (m_nType == kMetaLyric && pass > 0) {
     // The verse of the pass: a pass beyond the verses sings nothing.
     uint32_t start = 0;

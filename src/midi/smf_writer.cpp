@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "midi/channel_events.h"
+#include "midi/data_events.h"
 #include "midi/event_cursor.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_file.h"
@@ -75,6 +77,19 @@ class SoundingNotes {
 
 int32_t Clamp32(int64_t t) { return int32_t(std::clamp<int64_t>(t, INT32_MIN + 1, kMaxEventTime)); }
 
+// How many passes of the performance reach each lyric event of the tracks. A lyric sung once
+// is written with all its verses; one sung on several passes sings verse n on pass n.
+std::unordered_map<const CMidiEvent*, int> CountLyricPasses(CMidiSong& song, int firstTrack, int lastTrack,
+                                                            uint32_t channelMask) {
+  std::unordered_map<const CMidiEvent*, int> passes;
+  CMidiEventCursor cursor(&song, firstTrack, lastTrack, channelMask, 0, 0, kNoTime, 0, 0, true);
+  while (cursor.MoveNext()) {
+    const CMidiEvent* event = cursor.GetCurrent();
+    if (event && event->IsMetaOfType(kMetaLyric)) ++passes[event];
+  }
+  return passes;
+}
+
 }  // namespace
 
 int CMidiFileHeader::Write(CMidiFile& file, int mode, int trackCount) const {
@@ -94,6 +109,8 @@ int CMidiFileHeader::Write(CMidiFile& file, int mode, int trackCount) const {
 
 int CMidiSong::WriteMTrk(CMidiFile& file, int firstTrack, int lastTrack, uint32_t channelMask) {
   CMidDoc& doc = *m_pDoc;
+  const std::unordered_map<const CMidiEvent*, int> lyricPasses =
+      CountLyricPasses(*this, firstTrack, lastTrack, channelMask);
   CMidiEventCursor cursor(this, firstTrack, lastTrack, channelMask, 0, 0, kNoTime, 0, 0, true);
   // Strict pairing, without the Overlap Notes option: a note-on of a key that sounds on its
   // channel and a note-off of one that does not are not written. With the option every note
@@ -150,7 +167,12 @@ int CMidiSong::WriteMTrk(CMidiFile& file, int firstTrack, int lastTrack, uint32_
       if (event->IsHeaderMeta() && (noteMet || lastTime != 0)) continue;
     }
     int32_t offset = Clamp32(shift - cursor.GetTimeOffset());
-    if (!event->WriteToFile(file, runningStatus, lastTime, offset, cursor.GetPassNumber(event->AbsTime()))) ok = 0;
+    int pass = cursor.GetPassNumber(event->AbsTime());
+    if (event->IsMetaOfType(kMetaLyric)) {
+      const auto found = lyricPasses.find(event);
+      if (found != lyricPasses.end() && found->second == 1) pass = 0;  // every verse
+    }
+    if (!event->WriteToFile(file, runningStatus, lastTime, offset, pass)) ok = 0;
     if (event->IsNote()) lastNoteTime = lastTime;
   }
   sounding.CloseAll(doc, file, runningStatus, lastTime, lastNoteTime);

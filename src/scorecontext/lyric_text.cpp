@@ -201,16 +201,18 @@ int CLyricText::InsertVerse(int n, bool force, uint8_t format) {
   return 1;
 }
 
-std::string CLyricText::GetDisplayText() const {
-  std::string out;
+std::string CLyricText::GetLyricEventText() const {
   const int n = CountMarkers();
+  if (n == 0) return m_text;
+  if (GetVerseCount() == 0) return {};
+  std::string out;
   for (int i = 0; i < n; ++i) {
     if (i > 0) out += kVerseSeparator;
     out += GetVerse(i);
     const uint8_t ending = GetVerseFormat(i) & kSyllableFormatMask;
     if (ending == kSyllableMelisma || ending == kSyllableLine)
       out += '_';
-    else if (ending == kSyllableWordEnd)
+    else if (ending == kSyllableWordEnd || ending == kSyllableToStaffEnd)
       out += ' ';
   }
   return out;

@@ -94,9 +94,12 @@ class CLyricText {
   // first when n lies beyond the last). 0 for n above 7, and with eight verses unless forced,
   // in which case verse 7 is dropped first.
   int InsertVerse(int n, bool force, uint8_t format);
-  // The verses' texts joined by the byte 25, each followed by "_" when it ends extended
-  // (0xC, 0xF) or by a blank when it ends as a word (0xD).
-  std::string GetDisplayText() const;
+  // The text a lyric event of the score's sequence holds: the verses' texts joined by the
+  // byte 25, each followed by "_" when it ends extended (0xC, 0xF) or by a blank when it ends
+  // a word (0xD, 0xB); a hyphenated syllable (0xE) ends without a blank, which is how a
+  // sequence's words tell that the syllable goes on. Empty for a lyric of no verse; a string
+  // without verse markers is given as it stands.
+  std::string GetLyricEventText() const;
 
  private:
   // The number of markers in the string.

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,7 @@
 #include "store/chord_insertion.h"
 #include "store/record_walk.h"
 #include "store/store.h"
+#include "store/store_context.h"
 
 namespace vuvoze::test {
 namespace {
@@ -864,6 +867,267 @@ TEST_F(MidiToScoreTest, RunsOfShortNotesAreBeamedBeatByBeatWithoutStubs) {
   EXPECT_EQ(CountTagged(h, kTagBeam), 5) << RecordList(h);
   EXPECT_EQ(CountTagged(h, kTagBeamCont), 14);
   EXPECT_EQ(Describe(ConvertedNotes()).substr(0, 24), "60@0+24 61@24+24 62@48+2");
+}
+
+// ---- words: how they leave for a MIDI file and how they come back ----
+
+// The lyrics of the chord columns of the score's first staff, column by column: each verse as
+// its text, followed by "-" when it is hyphenated to the next syllable and by "_" when it is
+// extended, the verses joined by "/".
+std::vector<std::string> ColumnLyrics(CScoreContext& score) {
+  ScoreHeader* h = score.GetScore();
+  std::vector<std::string> out;
+  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
+    EnterStaff(h, 3, part, page, system, staff);
+    WalkRecords(h->m_aRow[3].m_pStaff, 0, [&](int at, SymbolRecord* r) {
+      if (r->m_dwTag != kTagChordColumn) return true;
+      const char* lyric = CVrteCursor(&score, 3, at).GetLyric();
+      if (!lyric || !*lyric) return true;
+      const CLyricText text(lyric, kSyllableWordEnd);
+      std::string column;
+      for (int v = 0; v < text.GetVerseCount(); ++v) {
+        const uint8_t ending = text.GetVerseFormat(v) & kSyllableFormatMask;
+        column += (v ? "/" : "") + text.GetVerse(v) +
+                  (ending == kSyllableHyphen                               ? "-"
+                   : ending == kSyllableLine || ending == kSyllableMelisma ? "_"
+                                                                           : "");
+      }
+      out.push_back(column);
+      return true;
+    });
+  });
+  LeaveToHeader(h, 3);
+  return out;
+}
+
+// A file of one staff of quarter notes, each sung on its syllable (a lyric event after its
+// note-on), the conductor track giving 4/4.
+std::vector<uint8_t> SungQuarters(const std::vector<std::string>& syllables) {
+  std::vector<TimedEvent> conductor = {{0, {0xFF, 0x58, 4, 4, 2, 24, 8}}};
+  std::vector<TimedEvent> tune;
+  for (size_t i = 0; i < syllables.size(); ++i) {
+    const int32_t start = int32_t(i) * 96;
+    tune.push_back({start, {0x90, uint8_t(60 + 2 * (i % 6)), 90}});
+    tune.push_back(Meta(start, 0x05, syllables[i]));
+    tune.push_back({start + 96, {0x80, uint8_t(60 + 2 * (i % 6)), 0}});
+  }
+  return SmfOf({conductor, tune});
+}
+
+// Programs write the words of a song differently: this program puts a blank after a word's
+// last syllable, karaoke-like files a blank before a word's first one, LilyPond writes whole
+// words with nothing after them, and a "-" may mark a syllable that goes on. Each file's own
+// way is read: a file of whole words gets no hyphens, a hyphenated one keeps them.
+TEST_F(MidiToScoreTest, SyllablesGoOnIntoTheNextOnlyWhereTheFileSaysSo) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> syllables;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"whole words, nothing after them",
+       {"Girls", "and", "boys", "come", "out,"},
+       {"Girls", "and", "boys", "come", "out,"}},
+      {"a blank after each word's last syllable",
+       {"Hel", "lo ", "boys ", "come", "out "},
+       {"Hel-", "lo", "boys", "come-", "out"}},
+      {"a hyphen after a syllable that goes on",
+       {"Hel-", "lo", "boys", "co-", "ming"},
+       {"Hel-", "lo", "boys", "co-", "ming"}},
+      {"a blank before each word's first syllable",
+       {"Hel", "lo", " boys", " co", "ming"},
+       {"Hel-", "lo", "boys", "co-", "ming"}},
+      {"an extended syllable", {"Girls", "_", "and", "boys"}, {"Girls", "_", "and", "boys"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CMidDoc> source = ReadSequence(SungQuarters(c.syllables));
+    ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+    EXPECT_EQ(ColumnLyrics(*converted->GetScoreEditor()), c.expected);
+    midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    converted.reset();
+    midi.SetMidiToScoreSource(nullptr);
+  }
+  // A song made by LilyPond (words.ly beside its MIDI file): whole words, none hyphenated.
+  std::unique_ptr<CMidDoc> source = ReadSequence(PieceFile("words.mid"));
+  ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+  const std::vector<std::string> words = ColumnLyrics(*converted->GetScoreEditor());
+  ASSERT_GE(words.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 7),
+            (std::vector<std::string>{"Girls", "and", "boys", "come", "out", "to", "play,"}));
+  for (const std::string& w : words) EXPECT_EQ(w.find('-'), std::string::npos) << w;
+}
+
+// The lyric events of MIDI bytes, in file order, as their texts.
+std::vector<std::string> LyricTexts(const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> out;
+  for (const auto& track : ReadSmf(bytes).tracks)
+    for (const SmfEvent& e : track)
+      if (e.bytes.size() >= 2 && e.bytes[0] == 0xFF && e.bytes[1] == 0x05 && e.bytes.size() > 2)
+        out.emplace_back(e.bytes.begin() + 2, e.bytes.end());
+  return out;
+}
+
+// A score's words leave in its MIDI file as plain syllables (no verse header bytes of the
+// score's own lyric records), a verse after the other, and a score made of that file has every
+// verse's syllables, hyphens and extensions back on their notes.
+TEST_F(MidiToScoreTest, WordsOfEveryVerseComeBackFromTheScoresMidiFile) {
+  ASSERT_TRUE(Make("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4 | g'2 a'2\n"));
+  ScoreHeader* h = score->header();
+  CStoreContext context(score->store(), h);
+  // Column by column: the lyric (verses with their headers) and the text read back.
+  struct Column {
+    std::string lyric;
+    const char* expected;
+  };
+  auto verse = [](uint8_t format, const std::string& text) { return std::string{'\x04', char(format)} + text; };
+  const Column columns[] = {
+      {verse(0x0E, "Hap") + verse(0x0D, "Good"), "Hap-/Good"},    {verse(0x0D, "py") + verse(0x0E, "mor"), "py/mor-"},
+      {verse(0x0D, "birth") + verse(0x0D, "ning"), "birth/ning"}, {verse(0x0F, "") + verse(0x0D, "to"), "_/to"},
+      {verse(0x0E, "to") + verse(0x0D, "you"), "to-/you"},        {verse(0x0D, "day") + verse(0x0F, ""), "day/_"},
+  };
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  std::vector<int> offsets;
+  WalkRecords(h->m_aRow[kEditRow].m_pStaff, 0, [&](int at, SymbolRecord* r) {
+    if (r->m_dwTag == kTagChordColumn) offsets.push_back(at);
+    return true;
+  });
+  ASSERT_EQ(offsets.size(), std::size(columns));
+  std::vector<std::string> expected;
+  for (size_t k = 0; k < offsets.size(); ++k) {
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    CVrteCursor(&context, kEditRow, offsets[k]).SetLyric(columns[k].lyric.c_str());
+    expected.push_back(columns[k].expected);
+  }
+  ASSERT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
+  const std::vector<uint8_t> bytes = SourceBytes();
+  // Other programs see the syllables: no byte of the score's verse headers.
+  const std::vector<std::string> events = LyricTexts(bytes);
+  ASSERT_EQ(events.size(), std::size(columns));
+  EXPECT_EQ(events[0], "Hap\x19Good ");
+  for (const std::string& e : events) EXPECT_EQ(e.find('\x04'), std::string::npos) << e;
+  std::unique_ptr<CMidDoc> source = ReadSequence(bytes);
+  ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+  EXPECT_EQ(ColumnLyrics(*converted->GetScoreEditor()), expected);
+}
+
+// ---- no note of the file is left out without a word ----
+
+// How many of the file's notes the score plays at their key and start (each score note
+// answers one file note).
+int NotesKept(const std::vector<SmfNote>& file, const std::vector<SmfNote>& score) {
+  std::multiset<std::pair<int, int64_t>> played;
+  for (const SmfNote& n : score) played.insert({n.key, n.onset});
+  int kept = 0;
+  for (const SmfNote& n : file) {
+    const auto found = played.find({n.key, n.onset});
+    if (found == played.end()) continue;
+    played.erase(found);
+    ++kept;
+  }
+  return kept;
+}
+
+// The number of notes a message says the score lacks ("N of the file's M notes ..."); 0 when
+// no message says so.
+int NotesReported(const std::vector<std::string>& messages, int* inFile) {
+  static const std::regex kLeftOut(R"(^(\d+) of the file's (\d+) notes are not in the score)");
+  for (const std::string& m : messages) {
+    std::smatch match;
+    if (!std::regex_search(m, match, kLeftOut)) continue;
+    *inFile = std::stoi(match[2]);
+    return std::stoi(match[1]);
+  }
+  return 0;
+}
+
+// Every note of a file is in the score made of it, or the conversion says how many it left
+// out and why: chords on one beat, a chord that finds the voices busy, lines overlapping
+// beyond the voices a staff takes, drums beside pitched tracks, a note too short for the grid.
+TEST_F(MidiToScoreTest, EveryNoteIsInTheScoreOrCountedInAMessage) {
+  const std::vector<TimedEvent> conductor = {{0, {0xFF, 0x58, 4, 4, 2, 24, 8}}};
+  auto chord = [](std::vector<TimedEvent>& t, int32_t start, int32_t length, std::vector<int> keys) {
+    for (int k : keys) AddNote(t, start, length, k);
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int maxVoices;
+    const char* reason;  // a part of the message that says why; null: nothing is left out
+  };
+  std::vector<Case> cases;
+  {
+    std::vector<TimedEvent> t;
+    const std::vector<int> keys = {60, 64, 67, 71, 74, 77};
+    for (int n = 2; n <= 6; ++n) chord(t, (n - 2) * 192, 192, std::vector<int>(keys.begin(), keys.begin() + n));
+    cases.push_back({"chords of two to six notes on one beat", SmfOf({conductor, t}), 2, nullptr});
+  }
+  {
+    // A held bass and a tune note from the second beat: the chord on the third beat finds
+    // both voices busy.
+    std::vector<TimedEvent> t;
+    AddNote(t, 0, 384, 43);
+    AddNote(t, 96, 192, 72);
+    chord(t, 192, 96, {55, 59, 62, 66});
+    chord(t, 288, 96, {60, 64});
+    cases.push_back({"a four-note chord while two voices hold", SmfOf({conductor, t}), 2, "found no free voice"});
+  }
+  {
+    // Three lines that overlap all the time: a whole note, halves, quarters.
+    std::vector<TimedEvent> t;
+    for (int m = 0; m < 2; ++m) {
+      AddNote(t, m * 384, 384, 48);
+      AddNote(t, m * 384, 192, 64);
+      AddNote(t, m * 384 + 192, 192, 67);
+      for (int b = 0; b < 4; ++b) AddNote(t, m * 384 + b * 96, 96, 72 + 2 * b);
+    }
+    cases.push_back({"three lines on a staff of two voices", SmfOf({conductor, t}), 2, "found no free voice"});
+  }
+  {
+    std::vector<TimedEvent> piano, bass, drums;
+    for (int b = 0; b < 8; ++b) {
+      AddNote(piano, b * 96, 96, 72 + b % 3);
+      drums.push_back({b * 96, {0x99, 36, 100}});
+      drums.push_back({b * 96 + 24, {0x89, 36, 0}});
+      drums.push_back({b * 96, {0x99, 42, 100}});
+      drums.push_back({b * 96 + 24, {0x89, 42, 0}});
+    }
+    AddNote(bass, 0, 384, 36);
+    AddNote(bass, 384, 384, 43);
+    cases.push_back({"a drum track beside pitched tracks", SmfOf({conductor, piano, bass, drums}), 2, "are drums"});
+  }
+  {
+    std::vector<TimedEvent> t;
+    AddNote(t, 0, 96, 60);
+    AddNote(t, 96, 3, 62);  // a sixty-fourth of a sixty-fourth: nothing of it on the sixteenth grid
+    AddNote(t, 192, 192, 64);
+    cases.push_back({"a note shorter than half the grid", SmfOf({conductor, t}), 2, "shorter than half"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<SmfNote> file = NotesOf(ReadSmf(c.file), 96);
+    std::unique_ptr<CMidDoc> source = ReadSequence(c.file);
+    ui.Clear();
+    MidiToScoreOptions options;
+    options.maxVoicesIndex = c.maxVoices - 1;
+    ASSERT_NE(Convert(*source, options), nullptr);
+    const int kept = NotesKept(file, ConvertedNotes());
+    int inFile = -1;
+    const int reported = NotesReported(ui.Texts(), &inFile);
+    EXPECT_EQ(kept + reported, int(file.size())) << "kept " << kept << ", reported " << reported << "\n"
+                                                 << Describe(ConvertedNotes());
+    if (c.reason) {
+      EXPECT_GT(reported, 0);
+      EXPECT_EQ(inFile, int(file.size()));
+      ASSERT_EQ(ui.Texts().size(), 1u);
+      EXPECT_NE(ui.Texts()[0].find(c.reason), std::string::npos) << ui.Texts()[0];
+    } else {
+      EXPECT_TRUE(ui.Texts().empty()) << ui.Texts()[0];
+    }
+    midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    converted.reset();
+    midi.SetMidiToScoreSource(nullptr);
+  }
 }
 
 }  // namespace

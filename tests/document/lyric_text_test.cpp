@@ -54,7 +54,7 @@ TEST_F(LyricTextTest, VerseEditingOperations) {
        [](CLyricText& t) { return std::to_string(t.InsertVerse(0, true, 0x0D)); },
        "|0D|0D1|0D2|0D3|0D4|0D5|0D6|0D7", "1"},
       {"display text joins verses with their endings", "|0Dla|0Eli|0F|0Clo",
-       [](CLyricText& t) { return t.GetDisplayText(); }, "|0Dla|0Eli|0F|0Clo", "la \x19li\x19_\x19lo_"},
+       [](CLyricText& t) { return t.GetLyricEventText(); }, "|0Dla|0Eli|0F|0Clo", "la \x19li\x19_\x19lo_"},
       {"next verse from inside a verse", "|0Dla|0Eli",
        [](CLyricText& t) {
          uint8_t f = 0;

@@ -225,10 +225,17 @@ TEST(ToolMidiToScore, AFileWithNothingToWriteIsRefusedWithItsReasonAndNoScore) {
   std::ofstream(drumFile, std::ios::binary).write(reinterpret_cast<const char*>(drums), sizeof drums);
   const fs::path notMidi = dir / "text.mid";
   std::ofstream(notMidi) << "not a MIDI file";
+  // Two notes 5,000 measures apart: no layout of the command line's options fits in 64 pages
+  // (the tool asked for its options again after the question, and answered them for ever).
+  const unsigned char far[] = {'M',  'T',  'h',  'd',  0,  0,   0,  6,    0,    0,  0,   1,    0,    96, 'M',
+                               'T',  'r',  'k',  0,    0,  0,   22, 0,    0x90, 60, 100, 96,   0x80, 60, 0,
+                               0xF5, 0x98, 0x00, 0x90, 62, 100, 96, 0x80, 62,   0,  0,   0xFF, 0x2F, 0};
+  const fs::path farFile = dir / "far.mid";
+  std::ofstream(farFile, std::ios::binary).write(reinterpret_cast<const char*>(far), sizeof far);
   const struct {
     fs::path in;
     const char* reason;
-  } cases[] = {{drumFile, "no notes but drums"}, {notMidi, "could not be read"}};
+  } cases[] = {{drumFile, "no notes but drums"}, {notMidi, "could not be read"}, {farFile, "more than 64 pages"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in.string());
     const Outcome o = RunTool("vuvoze_midi2score", {c.in.string(), (dir / "out.vez").string()});

@@ -146,7 +146,12 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       std::string refusal;
+      bool asked = false;
       midi.SetMidiToScoreSource(&source, [&](MidiToScoreOptions& o) {
+        // The options are asked again only after the too-many-pages question; the command
+        // line has no other answer to give, so the conversion ends there.
+        if (asked) return false;
+        asked = true;
         const int largest = o.largestSystemsPerPage;
         const bool presetByChannel = o.byChannel;
         o = options;
