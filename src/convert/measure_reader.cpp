@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "convert/conversion.h"
 #include "convert/playback_tables.h"
 #include "convert/record_walk.h"
+#include "convert/sequence_bridge.h"
+#include "store/articulations.h"
 #include "store/record_tags.h"
 #include "store/store.h"
+#include "store/store_context.h"
 
 namespace vuvoze {
 namespace {
@@ -19,9 +23,6 @@ constexpr int kRepeatLastMeasureMark = 10;
 constexpr uint16_t kRepeatLastStartFlag = 0x08;
 constexpr int kAllVoicesFrom = 4;  // a voice byte of 4 or more names every voice
 constexpr uint16_t kOttavaUpShift = 0x1000;
-constexpr int kArpeggioDirection = 20;
-constexpr int kArpeggioSpread = 22;
-constexpr uint8_t kArpeggioDownward = 1;
 
 // Marking record fields.
 constexpr int kHairpinId = 16;
@@ -111,21 +112,19 @@ void ShiftCellsRight(EventRow& row, int from) {
   row.cells[from] = VoiceCell{};
 }
 
-void CollectArpeggio(StaffBlock* sb, int offset, const SymbolRecord* arpg, ArpeggioNotes* out) {
+// The notes the arpeggio at `offset` (of the column at `column`) rolls over, in the order it
+// plays them: the store's list, which for an arpeggio across two staves counts the other
+// staff's notes too, so that the two staves' rolls make one.
+void CollectArpeggio(ScoreSeq& seq, ScoreHeader* h, int row, int column, int offset, ArpeggioNotes* out) {
   *out = ArpeggioNotes{};
-  out->spread = U8(arpg, kArpeggioSpread);
-  const bool downward = U8(arpg, kArpeggioDirection) == kArpeggioDownward;
-  // The notes of the stems the arpeggio covers, up to the next column or boundary.
-  bool covered = false;
-  WalkRecords(sb, NextRecordOffset(sb, offset), [&](int, SymbolRecord* r) {
-    if (IsColumnTag(r->m_dwTag) || IsBoundary(r)) return false;
-    if (r->m_dwTag == kTagStem) covered = (U8(r, kStemArpeggio) & 0x80) != 0;
-    if (r->m_dwTag == kTagNote && covered && out->count < kMaxArpeggioNotes)
-      out->positions[out->count++] = U8(r, kNotePosition);
-    return true;
-  });
-  std::sort(out->positions, out->positions + out->count);
-  if (downward) std::reverse(out->positions, out->positions + out->count);
+  ArpeggioNoteList list;
+  list.column = column;
+  list.arpeggio = offset;
+  CStoreContext context(StoreOf(h), h, seq.cv ? seq.cv->m_pEditor : nullptr);
+  CollectArpeggioNotes(&list, context, row);
+  out->spread = list.playback;
+  out->count = std::clamp(list.count, 0, kMaxArpeggioNotes);
+  std::copy(list.positions, list.positions + out->count, out->positions);
 }
 
 }  // namespace
@@ -422,7 +421,7 @@ int ReadMeasure(ScoreSeq& seq, ScoreHeader* h, int row, MeasureTable& table, int
       return true;
     }
     if (tag == kTagArpeggio) {
-      CollectArpeggio(sb, at, r, &rs.arpeggio);
+      CollectArpeggio(seq, h, row, current >= 0 ? table.rows[current].record : -1, at, &rs.arpeggio);
       rs.haveArpeggio = true;
       return true;
     }
