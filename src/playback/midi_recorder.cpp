@@ -114,6 +114,16 @@ bool CMidiRecorder::IsInputRoutedTo(int track, int slot) const {
   return false;
 }
 
+void CMidiRecorder::ForgetView(const IDocumentObserver* view) {
+  if (!view) return;
+  if (m_bHasTarget && m_Target.view == view) {
+    m_Target = RecordTarget{};
+    m_bHasTarget = false;
+  }
+  for (RecordSlot& slot : m_Slots)
+    if (slot.view == view) slot = RecordSlot{};
+}
+
 // ---- start and stop ----
 
 bool CMidiRecorder::HasInput() const { return m_dwInputDevs != 0 || Doc().m_DrumKeyMap.IsArmed(); }

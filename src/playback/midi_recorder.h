@@ -68,6 +68,9 @@ class CMidiRecorder : public CMidiObject {
   bool RouteInputToCurrentTrack();
   // Whether input is routed to the track's channel slot.
   bool IsInputRoutedTo(int track, int slot) const;
+  // A view is going: the target it was (and the record slots that name it) go with it, so that
+  // nothing reaches for the view afterwards. A recording into it must have been stopped.
+  void ForgetView(const IDocumentObserver* view);
   // Switches step-time recording on or off, opening or closing the keypad window with it.
   void SetStepTimeRecord(bool on);
   // Opens the keypad window afresh (unless the user silenced it); closes it.

@@ -170,6 +170,12 @@ bool CSequenceTransport::IsRecordingInto(const ISequenceView& view) const {
   return m_doc.m_bRecordMode && recorder.m_bHasTarget && recorder.m_Target.view == &view;
 }
 
+void CSequenceTransport::ForgetView(const ISequenceView& view) {
+  if (IsRecordingInto(view)) Stop();
+  // The recorder holds its views as the observers RouteInputToView and StartRecording gave it.
+  m_seq.m_Recorder.ForgetView(static_cast<const IDocumentObserver*>(&view));
+}
+
 void CSequenceTransport::StartRecording(ISequenceView* view) {
   CMidiRecorder& recorder = m_seq.m_Recorder;
   RecordTarget target;

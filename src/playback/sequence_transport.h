@@ -105,6 +105,9 @@ class CSequenceTransport {
   bool RouteInputToView(ISequenceView& view);
   // Whether the recorder records, armed, into the view.
   bool IsRecordingInto(const ISequenceView& view) const;
+  // A view closes: a recording armed into it stops, and the recorder keeps nothing of it (the
+  // view the input went to, its record slots).
+  void ForgetView(const ISequenceView& view);
   // Switches record mode; entering it asks for the view to record into (the track it names,
   // or kCurrentTrack). A cancelled choice leaves record mode off and the drum kit disarmed.
   void ToggleRecord(int track);

@@ -67,11 +67,9 @@ CMidView::CMidView(CDocTemplate& tmpl, CDocumentBase& doc) : CView(tmpl, doc) {
 
 CMidView::~CMidView() {
   m_bClosing = true;
-  // A recording armed into this view ends with it.
-  if (CSequencePlayback* playback = Playback()) {
-    CSequenceTransport transport(*playback);
-    if (transport.IsRecordingInto(*this)) transport.Stop();
-  }
+  // A recording armed into this view ends with it, and the recorder forgets the view: the keys
+  // of the step-time keypad and the input go nowhere near it any more.
+  if (CSequencePlayback* playback = Playback()) CSequenceTransport(*playback).ForgetView(*this);
   m_pPartner = nullptr;
   SetChannelSlot(0);
   m_tools.ResetTools();

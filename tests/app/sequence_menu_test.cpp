@@ -142,6 +142,62 @@ TEST_F(SequenceMenuTest, RealtimeAndOptionsMenusDriveTheOpenSequence) {
   Stop();
 }
 
+// A piano roll that took the keyboard's input (it was focused) and then closed leaves the
+// recorder nothing of itself: the step keys typed afterwards in another window of the
+// sequence, with Step Time Record on and nothing recording, reach no closed window and still
+// act on the sequence.
+TEST_F(SequenceMenuTest, StepKeysAfterTheFocusedRollClosedReachNoClosedWindow) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  CSequencePlayback* playback = CSequencePlayback::Of(*doc);
+  ASSERT_NE(playback, nullptr);
+  auto* overview = dynamic_cast<CMidView*>(doc->Views().front());
+  ASSERT_NE(overview, nullptr);
+  ASSERT_TRUE(Frame().route(ID_STEP_TIME_RECORD));
+  ASSERT_TRUE(playback->m_Recorder.m_bStepTime);
+
+  ASSERT_TRUE(doc->OpenView(kViewPianoRoll, 1));
+  CMidView* roll = nullptr;
+  for (IDocumentObserver* o : doc->Views())
+    if (auto* v = dynamic_cast<CMidView*>(o); v && v->GetViewKind() == kViewPianoRoll) roll = v;
+  ASSERT_NE(roll, nullptr);
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+  QApplication::sendEvent(roll, &focusIn);
+  const auto* rollAsTarget = static_cast<IDocumentObserver*>(static_cast<ISequenceView*>(roll));
+  ASSERT_TRUE(playback->m_Recorder.m_bHasTarget);
+  ASSERT_EQ(playback->m_Recorder.m_Target.view, rollAsTarget) << "the focused roll takes the input";
+  EXPECT_FALSE(doc->m_bRecordMode);
+
+  roll->GetParentFrame()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (IDocumentObserver* o : doc->Views()) ASSERT_NE(dynamic_cast<CMidView*>(o), roll) << "the roll is gone";
+  EXPECT_NE(playback->m_Recorder.m_Target.view, rollAsTarget) << "the recorder forgot the closed roll";
+  for (const CMidiRecorder::RecordSlot& slot : playback->m_Recorder.m_Slots) EXPECT_NE(slot.view, rollAsTarget);
+
+  // Each step key once more, typed in the overview: a step length key still sets the step.
+  struct Key {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Key keys[] = {
+      {"Enter", Qt::Key_Return, Qt::NoModifier},          {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+      {"Delete", Qt::Key_Delete, Qt::NoModifier},         {"Left", Qt::Key_Left, Qt::NoModifier},
+      {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier}, {"keypad 3", Qt::Key_3, Qt::KeypadModifier},
+  };
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.name);
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent key(type, k.key, k.modifiers);
+      if (!App().PreTranslateMessage(overview, &key)) QApplication::sendEvent(overview, &key);
+    }
+  }
+  EXPECT_EQ(playback->m_Recorder.m_nStepNum, 1);
+  EXPECT_EQ(playback->m_Recorder.m_nStepDen, 8) << "keypad 3 is an eighth";
+  Stop();
+}
+
 // The karaoke view, once active, takes the space bar as the piano roll does, and of the
 // realtime commands sent to a view only those that play; the piano roll takes them all.
 TEST_F(SequenceMenuTest, TheKaraokeViewPlaysWithTheSpaceBar) {
