@@ -341,6 +341,28 @@ void TurnBeamedStems(std::vector<ConvItem>& items, int clef) {
   }
 }
 
+// The measure's first chord column stands right of the content start, so that the clef, key
+// or time signature before it keeps its room; it keeps its place before the next column.
+void KeepClearOfContentStart(Conversion& c, int column, int contentStart) {
+  StaffBlock* block = RowStaffBlock(c.h, kEditRow);
+  SymbolRecord* first = block && column >= 0 ? RecordAt(block, column) : nullptr;
+  if (!first || first->m_dwTag != kTagChordColumn || first->m_rcBounds.left >= contentStart) return;
+  int dx = contentStart - first->m_rcBounds.left;
+  const uint8_t* end = block->RecordArea() + block->m_nUsed;
+  for (int at = column + std::max(1, GetTopRecordLength(first, end)); RecordAt(block, at);) {
+    const SymbolRecord* r = RecordAt(block, at);
+    if (r->m_dwTag == kTagChordColumn) {
+      dx = std::min(dx, r->m_rcBounds.left - first->m_rcBounds.left - 1);
+      break;
+    }
+    if (r->m_dwTag == kTagBarline) break;
+    at += std::max(1, GetTopRecordLength(r, end));
+  }
+  if (dx <= 0) return;
+  CVrteCursor(&c.score, kEditRow, column).OffsetColumn(dx);
+  c.score.Editor().LayoutChord(c.score, column, kLayoutModeAuto, kEditRow, 0);
+}
+
 struct PendingTriplet {
   int count = 0;
   int code = 0;
@@ -377,6 +399,7 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
   const int32_t length = std::max<int32_t>(1, ms.end - ms.start);
   int lastColumnX = 0;
   std::map<int32_t, int> columnAtStart;  // the page x of the column written at a start
+  int firstColumn = -1;                  // the measure's first chord column
   PendingTriplet triplet;
   const int middle = clef == kBass ? kBassPitchMiddle : kTreblePitchMiddle;
   for (;;) {
@@ -448,6 +471,7 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
       if (chord.SetLyric(it.lyric.c_str())) chord.SetLyricStyleIndex(kLyricStyle);
     }
     c.score.Editor().LayoutChord(c.score, column, kLayoutModeAuto, kEditRow, 0);
+    if (firstColumn < 0 && !joins && (it.code > 0 || !it.IsNote())) firstColumn = column;
     // Three triplet notes of one value (or two of which one is twice the other) are grouped.
     if (it.IsNote() && it.code > 0) {
       if (it.triplet) {
@@ -471,6 +495,7 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
       }
     }
   }
+  KeepClearOfContentStart(c, firstColumn, x0);
 }
 
 // One stage of the conversion on the shared progress display, one step a unit of work; a
@@ -752,6 +777,16 @@ bool ArrangeConvertedStaves(Conversion& c) {
   return true;
 }
 
+// Every system's key and time signatures at common places, with room opened after them so
+// that no chord stands on one.
+void AlignConvertedSystems(Conversion& c) {
+  for (int page = 0; page < c.layout.pageCount; ++page) {
+    const int count = page + 1 == c.layout.pageCount ? c.layout.systemsOnLastPage : c.layout.systemsPerPage;
+    for (int system = 0; system < count; ++system)
+      if (EnterStaffAt(c.h, page, system, 0)) AlignSystemMeasures(c.score);
+  }
+}
+
 // Every staff takes the instrument its track starts with on its channel: the program, named
 // as the sequence names it, and the sequence's output and channel (kept there: locked), volume,
 // pan, mute and solo. Without this a converted file would play every staff on the first
@@ -1029,6 +1064,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     ScoreMidi().AssignVoiceChannels(h);
     RenumberMeasures(h, 0);
     if (!ArrangeConvertedStaves(c)) result = MidiToScoreResult::Cancelled;
+    if (result == MidiToScoreResult::Converted) AlignConvertedSystems(c);
     LeaveToHeader(h, kEditRow);
   }
   // Whatever the sync was before, the new score's sequence follows its edits from now on.

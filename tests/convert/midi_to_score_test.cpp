@@ -1130,5 +1130,68 @@ TEST_F(MidiToScoreTest, EveryNoteIsInTheScoreOrCountedInAMessage) {
   }
 }
 
+// ---- room for what the conversion writes ----
+
+// Where the records of every staff stand, staff by staff: chord columns and signatures with
+// their left and right edges (staff x), barlines starting a new measure.
+struct StaffItem {
+  uint32_t tag;
+  int left, right;
+};
+std::vector<std::vector<StaffItem>> StaffItems(ScoreHeader* h) {
+  std::vector<std::vector<StaffItem>> out;
+  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
+    EnterStaff(h, 3, part, page, system, staff);
+    std::vector<StaffItem> items;
+    WalkRecords(h->m_aRow[3].m_pStaff, 0, [&](int, SymbolRecord* r) {
+      const uint32_t t = r->m_dwTag;
+      if (t == kTagChordColumn || t == kTagBarline || GetKindOfTag(r) == SK_KEY_SIG || GetKindOfTag(r) == SK_TIME_SIG ||
+          GetKindOfTag(r) == SK_CLEF)
+        items.push_back({t, r->m_rcBounds.left, r->m_rcBounds.right});
+      return true;
+    });
+    out.push_back(std::move(items));
+  });
+  LeaveToHeader(h, 3);
+  return out;
+}
+
+// A measure's first chord stands right of the clef, key and time signature before it.
+TEST_F(MidiToScoreTest, AMeasuresFirstChordStandsClearOfTheSignaturesBeforeIt) {
+  // Three sharps, 4/4; a chromatic run of sixteenths from the start of the first measure, a
+  // bass in half notes, then a key of three flats in the third measure.
+  std::vector<TimedEvent> conductor = {
+      {0, {0xFF, 0x58, 4, 4, 2, 24, 8}}, {0, {0xFF, 0x59, 2, 3, 0}}, {768, {0xFF, 0x59, 2, 0xFD, 0}}};
+  std::vector<TimedEvent> run, bass;
+  for (int i = 0; i < 32; ++i) AddNote(run, i * 24, 24, 60 + i % 13);
+  AddNote(run, 768, 384, 63);
+  for (int i = 0; i < 6; ++i) AddNote(bass, i * 192, 192, 43 + (i % 2) * 5);
+  std::unique_ptr<CMidDoc> source = ReadSequence(SmfOf({conductor, run, bass}));
+  MidiToScoreOptions options;
+  options.measuresPerSystemIndex = 3;
+  ASSERT_NE(Convert(*source, options), nullptr);
+  ScoreHeader* h = converted->GetEditorHeader();
+  const std::vector<std::vector<StaffItem>> staves = StaffItems(h);
+  ASSERT_FALSE(staves.empty());
+  int columns = 0;
+  for (size_t s = 0; s < staves.size(); ++s) {
+    int signaturesRight = INT32_MIN;
+    bool first = true;
+    for (const StaffItem& item : staves[s]) {
+      if (item.tag == kTagBarline) {
+        signaturesRight = INT32_MIN;
+        first = true;
+      } else if (item.tag != kTagChordColumn) {
+        signaturesRight = std::max(signaturesRight, item.right);
+      } else if (first) {
+        ++columns;
+        first = false;
+        EXPECT_GE(item.left, signaturesRight) << "staff " << s << ": a chord on a signature\n" << RecordList(h);
+      }
+    }
+  }
+  EXPECT_GE(columns, 6);
+}
+
 }  // namespace
 }  // namespace vuvoze::test
