@@ -3,14 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/test_env.h"
+#include "images/image_files.h"
+#include "pagegen/pagegen.h"
+#include "pagegen/print_recipe.h"
 #include "recog_test_util.h"
 #include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/key_signatures.h"
 #include "recognition/classifiers/time_digits.h"
 #include "recognition/classifiers/time_signatures.h"
+#include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/recog_page.h"
 #include "sign_test_util.h"
 
@@ -69,6 +80,74 @@ TEST(TimeSignatures, EveryTimeSignatureOfTheGridIsReadRightOfTheKey) {
     }
     EXPECT_EQ(staves, 45);
     EXPECT_GE(right, h.right) << h.degradation << ":" << misses;
+  }
+}
+
+// The time signature a system of the time_keys pages starts with, from their truth (a token
+// "key:time" per signature, a line per system): the result word it reads as.
+int StartTimeOf(const std::string& line) {
+  const std::string first = line.substr(0, line.find(' '));
+  const std::string time = first.substr(first.find(':') + 1);
+  if (time == "C") return kCommonTimeResult;
+  if (time == "cut") return kCutTimeResult;
+  return TimeResult(std::stoi(time.substr(0, time.find('/'))), std::stoi(time.substr(time.find('/') + 1)));
+}
+
+// The engraver's pages of every time signature after every key (engraved/time_keys_1 to 3:
+// thirteen one-staff systems each, every key of 0 to 7 sharps and 1 to 7 flats at some system's
+// start), in every print of the engraved-page guard: the signature each system starts with,
+// read right of the key found at the staff's start. Held per print at the level reached. Every
+// 9/8 was read as 3/8: the staff line through the 9's waist, and in thin print a pixel's waver
+// of its stroke, made its third quarter rise and fall again, which the 9's test takes for a 3.
+TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStartInEveryPrint) {
+  const int held[] = {39, 38, 39, 38, 39, 33};  // of 39 systems, in the order of the prints
+  static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
+  for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
+    const std::string variant(pagegen::kPrintVariants[v]);
+    int right = 0, systems = 0;
+    std::string misses;
+    for (const char* name : {"time_keys_1", "time_keys_2", "time_keys_3"}) {
+      const std::string base = std::string("engraved/") + name;
+      std::ifstream in(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, base + ".txt"));
+      std::vector<std::string> lines;
+      for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+      ASSERT_EQ(lines.size(), 13u) << name;
+      int format = 0;
+      const ShellPtr shell = LoadImageFile(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, base + ".tif"), &format);
+      ASSERT_TRUE(shell && GetListCount(shell.get()) == 1) << name;
+      const ImagePtr printed = pagegen::PrintVariant(*GetListItem(shell.get(), 0), variant);
+      ASSERT_NE(printed, nullptr) << variant;
+      // Light print is read from a thickened copy, as recognition reads it.
+      TestPage page{pagegen::RecognitionDib(*printed), {}};
+      if (IsLightPrint(MeasurePrintWeight(page.dib.data())))
+        if (const std::unique_ptr<uint8_t[]> thick = ThickenedCopy(page.dib.data()))
+          std::copy(thick.get(), thick.get() + page.dib.size(), page.dib.begin());
+      ASSERT_EQ(SetUpPage(page), 1) << name << " " << variant;
+      const StavesTable& table = *Geo().m_pStavesTable;
+      ASSERT_EQ(table.staffCount, 13) << name << " " << variant;
+      std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
+      for (int k = 0; k < table.staffCount; ++k, ++systems) {
+        const SignProbe probe{Geo(), table.entries[k], work.data()};
+        Rect16 clefBox, boxes[kKeyAreaBoxes];
+        const int clef = RecognizeStaffStartClef(probe, &clefBox);
+        for (Rect16& b : boxes) b = clefBox;
+        const int keys = FindKeySignature(probe, true, clef, boxes) & 0xFF;
+        Rect16 box = keys > 0 ? boxes[keys - 1] : clefBox;
+        const int got = ReadTimeSignatureAfter(probe, &box), want = StartTimeOf(lines[size_t(k)]);
+        right += got == want;
+        if (got != want) {
+          std::ostringstream miss;
+          miss << " " << name << " system " << k << " (" << lines[size_t(k)].substr(0, lines[size_t(k)].find(' '))
+               << ") read " << std::hex << got << ";";
+          misses += miss.str();
+        }
+      }
+    }
+    EXPECT_EQ(systems, 39);
+    std::printf("[ starts   ] %-9s %d of %d system starts read right%s\n", variant.c_str(), right, systems,
+                misses.c_str());
+    EXPECT_GE(right, held[v]) << variant << ":" << misses;
   }
 }
 

@@ -4,17 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/test_env.h"
 #include "convert/smf_notes.h"
 #include "images/image_files.h"
+#include "notescore/note_score.h"
 #include "pagegen/print_recipe.h"
+#include "store/record_stream.h"
+#include "store/record_tags.h"
+#include "store/staff_signatures.h"
+#include "store/store_rows.h"
 #include "tool_runs.h"
 
 namespace vuvoze::test {
@@ -369,6 +376,130 @@ TEST(EngravedGraces, TheStringScoresGraceNotesSoundAsOrnaments) {
     EXPECT_LE(wrong, held[v].wrong) << "played: " << NoteString(played.got);
   }
 }
+
+// Time signatures after every key. Three pages (time_keys_1 to 3, written by time_keys.py with
+// their truth) hold every time signature of 2/2, 3/2, 2/4, 3/4, 4/4, 5/4, 6/4, 3/8, 6/8, 9/8,
+// 12/8, common and cut time after every key of 0 to 7 sharps and 1 to 7 flats, at a system's
+// start and after key changes within it, one staff a system. In every print of the guard each
+// page is played (its note F1 held as the guard holds it), and the time signatures the score
+// holds are compared, system by system and in order, with the truth: a signature misread re-times
+// every later note of the page, whatever the pitches. Held at the levels reached.
+struct SignaturePage {
+  const char* page;
+  double held[kPrints];  // note F1, in the order of pagegen::kPrintVariants
+  int read[kPrints];     // of the page's time signatures, how many are read right
+};
+// clang-format off
+constexpr SignaturePage kSignaturePages[] = {
+  //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
+    {"time_keys_1", {0.993, 0.399, 0.911, 0.179, 0.414, 0.100}, {65, 60, 65, 63, 61, 56}},
+    {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.413}, {65, 61, 65, 62, 63, 51}},
+    {"time_keys_3", {0.993, 0.215, 0.885, 0.444, 0.581, 0.079}, {65, 62, 65, 61, 63, 55}},
+};
+// clang-format on
+
+void PrintTo(const SignaturePage& page, std::ostream* os) { *os << page.page; }
+
+// A time signature as the truth writes it: "C", "cut" or "n/d".
+std::string TimeSignatureName(int numerator, int denominator) {
+  if (numerator == 0) return denominator == 2 ? "cut" : "C";
+  return std::to_string(numerator) + "/" + std::to_string(denominator);
+}
+
+// The truth of a signature page: per system, its time signatures in order (a token "key:time"
+// each).
+std::vector<std::vector<std::string>> TruthTimeSignatures(const std::string& text) {
+  std::vector<std::vector<std::string>> systems;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream tokens(line);
+    systems.emplace_back();
+    for (std::string t; tokens >> t;) systems.back().push_back(t.substr(t.find(':') + 1));
+  }
+  return systems;
+}
+
+// The time signatures of the first staff of every system of the score's first page, in order.
+std::vector<std::vector<std::string>> ScoreTimeSignatures(const fs::path& vez) {
+  std::vector<std::vector<std::string>> systems;
+  std::string error;
+  constexpr int kRow = 3;
+  const bool read = notescore::ReadOpenedScore(
+      vez.string(),
+      [&](ScoreHeader* h) {
+        LeaveToHeader(h, kRow);
+        if (!GoToPart(h, kRow, 0) || !GoToPage(h, kRow, 0)) return;
+        for (int s = 0; GoToSystem(h, kRow, s); ++s) {
+          systems.emplace_back();
+          if (!GoToStaff(h, kRow, 0)) continue;
+          for (SymbolRecord* r = FirstRecord(h, kRow); r; r = NextRecord(h, kRow))
+            if (r->m_dwTag == kTagTimeSig && r->m_nLength > kTimeDenominatorOffset)
+              systems.back().push_back(
+                  TimeSignatureName(r->Bytes()[kTimeNumeratorOffset], r->Bytes()[kTimeDenominatorOffset]));
+        }
+      },
+      &error);
+  EXPECT_TRUE(read) << error;
+  return systems;
+}
+
+// Of the truth's signatures of one system, how many the score holds in the same order (the
+// longest common sequence).
+int SignaturesInOrder(const std::vector<std::string>& truth, const std::vector<std::string>& got) {
+  std::vector<std::vector<int>> n(truth.size() + 1, std::vector<int>(got.size() + 1, 0));
+  for (size_t i = 1; i <= truth.size(); ++i)
+    for (size_t j = 1; j <= got.size(); ++j)
+      n[i][j] = truth[i - 1] == got[j - 1] ? n[i - 1][j - 1] + 1 : std::max(n[i - 1][j], n[i][j - 1]);
+  return n[truth.size()][got.size()];
+}
+
+std::string Joined(const std::vector<std::string>& v) {
+  std::string out;
+  for (const std::string& s : v) out += (out.empty() ? "" : " ") + s;
+  return out;
+}
+
+class EngravedTimeSignatures : public ::testing::TestWithParam<SignaturePage> {};
+
+TEST_P(EngravedTimeSignatures, EverySignatureIsReadAfterItsKeyInEveryPrint) {
+  const SignaturePage& page = GetParam();
+  const fs::path dir = MakeTempDir(std::string("signatures-") + page.page);
+  const EngravedImage engraved = LoadEngravedImage(page.page);
+  ASSERT_NE(engraved.image, nullptr) << page.page;
+  const auto truth = TruthTimeSignatures(ReadText(fs::path(VUVOZE_ENGRAVED_DIR) / (std::string(page.page) + ".txt")));
+  size_t signatures = 0;
+  for (const auto& system : truth) signatures += system.size();
+  ASSERT_EQ(signatures, 65u) << "five a system, thirteen systems";
+  for (size_t v = 0; v < kPrints; ++v) {
+    const std::string variant(pagegen::kPrintVariants[v]);
+    SCOPED_TRACE(variant);
+    PlayedPage played = PlayPrint(*engraved.image, dir, variant, page.page, {"--jobs", "1"});
+    ASSERT_FALSE(played.expected.empty());
+    const double f1 = SoundingF1(played);
+    const auto got = ScoreTimeSignatures(dir / (variant + ".vez"));
+    int right = 0;
+    std::string misread;
+    for (size_t s = 0; s < truth.size(); ++s) {
+      const std::vector<std::string> none;
+      const std::vector<std::string>& read = s < got.size() ? got[s] : none;
+      const int inOrder = SignaturesInOrder(truth[s], read);
+      right += inOrder;
+      if (inOrder != int(truth[s].size()) || read.size() != truth[s].size())
+        misread += "\n  system " + std::to_string(s) + ": " + Joined(truth[s]) + " read " + Joined(read);
+    }
+    std::printf("[ times    ] %-12s %-9s signatures %2d of %zu right  F1 %.3f (held %d, %.3f)%s\n", page.page,
+                variant.c_str(), right, signatures, f1, page.read[v], page.held[v], misread.c_str());
+    ::testing::Test::RecordProperty("note_f1_" + variant, std::to_string(f1));
+    EXPECT_GE(f1 + kHeldRounding, page.held[v]) << "played: " << NoteString(played.got);
+    EXPECT_GE(right, page.read[v]) << misread;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, EngravedTimeSignatures, ::testing::ValuesIn(kSignaturePages),
+                         [](const ::testing::TestParamInfo<SignaturePage>& info) {
+                           return std::string(info.param.page);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Pages, EngravedPrints, ::testing::ValuesIn(kGuardedPages),
                          [](const ::testing::TestParamInfo<GuardedPage>& info) {

@@ -73,17 +73,23 @@ const int* KeySignatureOrder(int clefType, bool flats) {
   return flats ? kFlatOrders[row] : kSharpOrders[row];
 }
 
-int SearchKeyAccidentals(const SignProbe& p, Rect16 area[kKeyAreaBoxes], bool flats, const int* order, bool veto,
+// At a key change, the accidentals of the new key stand close together (touching, or a pixel
+// or two apart); a shape a gap of at least S >> kKeyChangeTimeGapShift (half a line spacing)
+// right of the last one is asked whether it is the time signature that follows the key.
+constexpr int kKeyChangeTimeGapShift = 3;
+
+int SearchKeyAccidentals(const SignProbe& p, Rect16 area[kKeyAreaBoxes], bool flats, const int* order, KeyVeto veto,
                          bool retries) {
   const int S = StaffHeightOf(p.staff), U = p.page.m_nRecogUnit;
   const int pageRight = p.page.Width() - U;
   int prevLeft = area[0].left;
   const int start = area[0].left;
-  area[0].right = int16_t(std::min(area[0].left + (veto ? S : ((S + 1) >> 1) + ((S + 2) >> 2)), pageRight));
+  const bool atStart = veto == KeyVeto::kAtStaffStart;
+  area[0].right = int16_t(std::min(area[0].left + (atStart ? S : ((S + 1) >> 1) + ((S + 2) >> 2)), pageRight));
   // The probe: is the first accidental there at all?
   Rect16 found = area[0];
   if (Match(p, &found, flats, order[0], retries) <= 0) return 0;
-  if (veto) {
+  if (atStart) {
     Rect16 copy = found;
     if (LooksLikeTimeSignature(p, &copy)) return 0;
   }
@@ -96,7 +102,9 @@ int SearchKeyAccidentals(const SignProbe& p, Rect16 area[kKeyAreaBoxes], bool fl
   for (; i < kMaxKeyAccidentals; ++i) {
     area[i].right = int16_t(std::min(area[i].right + grow, pageRight));
     if (Match(p, &area[i], flats, order[i], retries) <= 0) break;
-    if (veto && area[i].left > prevLeft + (S >> 2)) {
+    const bool clear = atStart ? area[i].left > prevLeft + (S >> 2)
+                               : i > 0 && area[i].left - area[i - 1].right >= (S >> kKeyChangeTimeGapShift);
+    if (clear) {
       // A time signature after the key stands clear of the accidental before it, whose stroke
       // heavy print can thicken into the columns the cut-time test looks at left of the shape.
       Rect16 copy = area[i];
@@ -129,8 +137,9 @@ int FindKeySignature(const SignProbe& p, bool atStaffStart, int clefType, Rect16
   }
   // Octave retries only where the clef's own orders may put an accidental an octave away.
   const bool retries = row >= 2;
-  int d = SearchKeyAccidentals(p, sharps, false, kSharpOrders[row], atStaffStart, retries);
-  int e = SearchKeyAccidentals(p, flats, true, kFlatOrders[row], atStaffStart, retries);
+  const KeyVeto veto = atStaffStart ? KeyVeto::kAtStaffStart : KeyVeto::kAtKeyChange;
+  int d = SearchKeyAccidentals(p, sharps, false, kSharpOrders[row], veto, retries);
+  int e = SearchKeyAccidentals(p, flats, true, kFlatOrders[row], veto, retries);
   if (d > 0 && e > 0) {
     if (sharps[0].left < flats[0].left + U)
       e = 0;

@@ -22,12 +22,20 @@ const int* KeySignatureOrder(int clefType, bool flats);
 // The key signature right of boxes[0].right: kKeySharps or kKeyFlats plus the count, 0 when
 // none. On success boxes[0..7]
 // hold the accidentals' boxes (the box after the last one carries where the search ended);
-// otherwise they are left alone. atStaffStart: the time-signature veto is on and the start
-// is nudged by the clef's shape.
+// otherwise they are left alone. atStaffStart: the time-signature veto is on for every
+// accidental and the start is nudged by the clef's shape; at a key change it is on for the
+// accidentals that stand clear of the one before.
 int FindKeySignature(const SignProbe& probe, bool atStaffStart, int clefType, Rect16 boxes[kKeyAreaBoxes]);
 
+// Where the search asks whether what it matched is a time signature instead. At the staff's
+// start: the first accidental, and every one standing clear of the one before. At a key change
+// (whose first accidental may stand clear of the cancelling naturals before it): a later
+// accidental standing a gap apart from the one before, as the time signature that follows a key
+// does, where the next accidental of a key would stand touching it.
+enum class KeyVeto { kAtKeyChange, kAtStaffStart };
+
 // Accidentals of one kind (flats when `flats`) in `order` from area[0] on; their number.
-int SearchKeyAccidentals(const SignProbe& probe, Rect16 area[kKeyAreaBoxes], bool flats, const int* order, bool veto,
+int SearchKeyAccidentals(const SignProbe& probe, Rect16 area[kKeyAreaBoxes], bool flats, const int* order, KeyVeto veto,
                          bool octaveRetries);
 
 // Non-zero when the shape in box reads as a time signature (4 common time, 2 cut time, or

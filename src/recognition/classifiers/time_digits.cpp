@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
@@ -54,26 +55,47 @@ DigitProfiles ProfilesOf(const SignProbe& p, const Rect16& B) {
 }
 
 // Over v[a .. z-1]: whether the values rise again after having fallen, and how often they
-// rise before the first fall and fall in all.
+// rise before the first fall and fall in all. A move counts when it reaches `step` from the
+// value where the last counted move ended (1: every change counts). Rows of the staff line that
+// crosses the digit (skip) are passed over: the line is no part of the digit's outline, and its
+// full rows would read as a rise and a fall of the digit's own.
 struct Shape {
   bool riseAfterFall = false;
   int risesBeforeFall = 0, falls = 0;
 };
-Shape ShapeOf(const SignProfile& v, int a, int z) {
+Shape ShapeOf(const SignProfile& v, int a, int z, const std::vector<bool>& skip, int step = 1) {
   Shape s;
   bool fallen = false;
-  for (int i = std::max(a, 0) + 1; i < z && i < v.n; ++i) {
-    if (v[i] < v[i - 1]) {
+  int ref = -1;
+  for (int i = std::max(a, 0); i < z && i < v.n; ++i) {
+    if (i < int(skip.size()) && skip[size_t(i)]) continue;
+    if (ref < 0) {
+      ref = v[i];
+      continue;
+    }
+    if (v[i] <= ref - step) {
       fallen = true;
       ++s.falls;
-    } else if (v[i] > v[i - 1]) {
+    } else if (v[i] >= ref + step) {
       if (fallen)
         s.riseAfterFall = true;
       else
         ++s.risesBeforeFall;
+    } else {
+      continue;
     }
+    ref = v[i];
   }
   return s;
+}
+
+// The rows of the box that belong to the staff line at row rL: near it and inked across
+// (nearly) the whole box.
+std::vector<bool> StaffLineRows(const SignProfile& rows, int w, int h, int rL) {
+  std::vector<bool> line(size_t(std::max(rows.n, 0)), false);
+  const int reach = (h + 4) / 8, full = w - (w >> 3);
+  for (int i = std::max(0, rL - reach); i <= rL + reach && i < rows.n; ++i) line[size_t(i)] = rows[i] >= full;
+  return line;
 }
 
 }  // namespace
@@ -206,6 +228,10 @@ void SplitTimeSignatureBox(const SignProbe& p, const Rect16& box, Rect16* upper,
 }
 
 namespace {
+
+// The outline of a 9's third quarter (test T9b) is followed in moves of at least a sixteenth of
+// the digit's width: the single pixels a thin stroke's edge wavers by are no rise or fall.
+constexpr int kNineStepPerWidth = 16;
 
 // A closed hole is followed over at least this many rows; a bay open to a side (a 3's, a
 // 5's, a 6's top) may be shallower: at small sizes the ball of the stroke's end leaves only
@@ -514,10 +540,13 @@ int ClassifyDigit(const SignProbe& p, const Rect16& B, int yL) {
                    MeanInRange(d.RR, (3 * h + 2) / 4, h - 2) > (w2 + 4) / 8;
   const bool T6 = MinIndexInRange(d.RR, h >> 2, rL) <= (w2 + 2) / 5;
   const bool T9a = w / 4 - MinIndexInRange(d.RRQ, (h + 2) / 4, (3 * h + 2) / 4) <= (d.RRQ.mean + 1) / 2;
-  const Shape q3 = ShapeOf(d.RQ3, (h + 2) / 4, (3 * h + 2) / 4);
+  const std::vector<bool> lineRows = StaffLineRows(d.RP, w, h, rL);
+  const Shape q3 = ShapeOf(d.RQ3, (h + 2) / 4, (3 * h + 2) / 4, lineRows, std::max(1, (w + 8) / kNineStepPerWidth));
   const bool T9b = !q3.riseAfterFall && !(q3.risesBeforeFall > 1 && q3.falls > 1);
   const bool T8a = MinIndexInRange(d.RL, (h + 2) / 4, (3 * h + 2) / 4) > (w2 + 4) / 8;
-  const bool T8b = ShapeOf(d.RLQ, (h + 2) / 4, (3 * h + 2) / 4).riseAfterFall;
+  // (An 8's left quarter is held to its rise across the line as it stands: the line's rows
+  // count there, as they always have.)
+  const bool T8b = ShapeOf(d.RLQ, (h + 2) / 4, (3 * h + 2) / 4, {}).riseAfterFall;
   const bool T3 =
       MeanInRange(d.RL, 2, (h + 2) / 4) >= (w2 + 2) / 4 && MeanInRange(d.RL, (3 * h + 2) / 4, h - 2) >= (w2 + 2) / 4;
   if (T0a && T0b && T3) {

@@ -129,3 +129,13 @@ for name in common_song doubles_song meters_song; do
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.ps"
   rm -f "$name.ps"
 done
+# Every time signature (2/2, 3/2, 2/4, 3/4, 4/4, 5/4, 6/4, 3/8, 6/8, 9/8, 12/8, common and cut time)
+# after every key of 0 to 7 sharps and 1 to 7 flats, on three pages of thirteen one-staff systems
+# (time_keys.py writes their sources and their truth: each system's keys and time signatures in
+# order), each played against lilypond's MIDI of its source.
+python3 time_keys.py .
+for name in time_keys_1 time_keys_2 time_keys_3; do
+  lilypond -s "$name.ly"
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
+  rm -f "$name.pdf"
+done
