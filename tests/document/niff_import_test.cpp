@@ -685,8 +685,9 @@ const FixtureCase kFixtures[] = {
      },
      "0.0.0: clef1 time4/4 arpg0-1 stem4~ n134 n132 n130 stem4g80 n132 stem4gc0 n136 stem4 n133#c bar81\n"
      "0.0.1: clef2 time4/4 arpg0-1 stem4~ n132 n130 bar81\n",
-     // Each staff's part of the arpeggio rolls upwards; the glissando runs B to F chromatically.
-     "47@0+96 67@0+96 71@12+84 50@24+72 74@24+72 71@96+27 72@123+27 73@150+27 74@177+27 75@204+27 76@231+27 77@258+30 "
+     // The arpeggio across the two staves rolls upwards as one, from the lower staff's B; the
+     // glissando runs B to F chromatically.
+     "47@0+96 50@6+90 67@12+84 71@18+78 74@24+72 71@96+27 72@123+27 73@150+27 74@177+27 75@204+27 76@231+27 77@258+30 "
      "72@288+96",
      [](CEMFDoc& d) {
        ScoreHeader* h = d.GetEditorHeader();
