@@ -656,6 +656,51 @@ int UpdateMidiForPage(CConversion& cv, ScoreHeader* h, int row, int page, int pa
   return result;
 }
 
+// Chooses again the output channels of the channel slots of the staff tracks, as a whole
+// rebuild chooses them: a slot takes, when first used, the first channel from its key up that
+// no slot used before plays on, and a rebuild uses the staves' slots in the order of the
+// staves. A slot of a voice without a channel of its own starts from its number, one of a
+// voice with a channel from that channel. Without this an update of a staff that moves its
+// voices onto a channel or off it leaves the other staves' automatic channels where they were,
+// and a rebuild moves them.
+void ChooseAutomaticChannels(CConversion& cv, ScoreHeader* h, int row) {
+  ScoreSeq s = FindSeq(cv, StoreOf(h), h);
+  if (!s) return;
+  CSavedRow saved(h, row);
+  struct UsedSlot {
+    CMidiTrack* track;
+    int slot;
+    uint16_t key;  // the key it starts from
+  };
+  std::vector<UsedSlot> used;
+  LeaveToHeader(h, row);
+  for (int p = 0; GoToPart(h, row, p == 0 ? 0 : kStepNext); ++p) {
+    const PartStaves* staves = GetRowPartStaves(h, row);
+    const int count = staves ? std::min(staves->m_List.Count(), kMaxStaffListEntries) : 0;
+    for (int t = 0; t < count; ++t) {
+      CMidiTrack* track = FindStaffTrack(s, p, t);
+      if (!track) continue;
+      for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (track->m_aSlotCount[slot] == 0) continue;
+        uint16_t key = track->m_aSlotKey[slot];
+        const int voice = slot < track->m_nColorKeys ? track->m_aColorKey[slot] & 0xFF : kVoicesPerStaff;
+        if (voice < kVoicesPerStaff) {
+          const VoiceMidiSettings& v = staves->m_aVoice[t][voice];
+          if (v.m_aBytes[kVoicePort] == kUnassigned || v.m_aBytes[kVoiceChannel] == kUnassigned) key = uint16_t(slot);
+        }
+        used.push_back({track, slot, key});
+      }
+    }
+  }
+  // A slot counts as playing on its channel only once it has chosen it.
+  constexpr uint16_t kNoKeyYet = 0xFFFF;
+  for (const UsedSlot& u : used) u.track->m_aSlotKey[u.slot] = kNoKeyYet;
+  for (const UsedSlot& u : used) {
+    u.track->m_aSlotKey[u.slot] = u.key;
+    u.track->AssignSlotChannel(u.slot);
+  }
+}
+
 int UpdateMidiForScorePart(CConversion& cv, ScoreHeader* h, int row, int part) {
   if (!IsMidiSyncEnabled(StoreOf(h))) return 0;
   ScoreSeq s = FindSeq(cv, StoreOf(h), h);
@@ -668,6 +713,8 @@ int UpdateMidiForScorePart(CConversion& cv, ScoreHeader* h, int row, int part) {
   const int pages = GetPageCount(h, row);
   int result = 1;
   for (int g = 0; g < pages && result; ++g) result = UpdateMidiForPage(cv, h, row, g, part);
+  // A rebuild chooses the channels as it goes; an update of a whole part chooses them again.
+  if (result && cv.m_bVoiceSetupPerMeasure) ChooseAutomaticChannels(cv, h, row);
   return result;
 }
 

@@ -357,5 +357,29 @@ TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningSca
   }
 }
 
+// Voices without a channel of their own play on the channels their staves' tracks take
+// automatically. After each change of a clef that moves a staff onto the drum channel or off
+// it, the sequence brought up to date step by step is the one a whole rebuild makes.
+TEST_F(SignatureTools, AfterEachDrumClefChangeTheSequenceIsThatOfAWholeRebuild) {
+  const struct {
+    const char* what;
+    int staff;
+    int tool;
+  } changes[] = {
+      {"a percussion clef on the treble staff", 0, kToolPercussion},
+      {"the treble clef again", 0, kToolTreble},
+      {"a percussion clef on the bass staff", 1, kToolPercussion},
+      {"the bass clef again", 1, kToolBass},
+  };
+  for (const auto& c : changes) {
+    Enter(c.staff);
+    Use(kModeChange, c.tool);
+    Click(CentreOf(kTagClef));
+    const std::string stepByStep = SequenceEvents();
+    ASSERT_EQ(m_midi.RebuildScoreMidi(H(), kEditRow, 0), 1);
+    EXPECT_EQ(stepByStep, SequenceEvents()) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test
