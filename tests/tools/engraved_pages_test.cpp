@@ -389,12 +389,16 @@ struct SignaturePage {
   double held[kPrints];  // note F1, in the order of pagegen::kPrintVariants
   int read[kPrints];     // of the page's time signatures, how many are read right
 };
+// The note F1 counts each note at its onset from the page's start: a single signature misread
+// re-times the rest of the page, so a print's F1 stays low until all its signatures are read,
+// and reading more of them can lower it (at 200 dpi the second page's F1 went from 0.413 to
+// 0.107 while its signatures read right went from 51 to 56).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {0.993, 0.399, 0.911, 0.179, 0.414, 0.100}, {65, 60, 65, 63, 61, 56}},
-    {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.413}, {65, 61, 65, 62, 63, 51}},
-    {"time_keys_3", {0.993, 0.215, 0.885, 0.444, 0.581, 0.079}, {65, 62, 65, 61, 63, 55}},
+    {"time_keys_1", {0.993, 0.404, 0.911, 0.179, 0.414, 0.107}, {65, 61, 65, 63, 61, 59}},
+    {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.107}, {65, 61, 65, 62, 63, 56}},
+    {"time_keys_3", {0.993, 0.208, 0.885, 0.444, 0.581, 0.079}, {65, 63, 65, 61, 63, 59}},
 };
 // clang-format on
 

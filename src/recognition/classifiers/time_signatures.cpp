@@ -100,12 +100,15 @@ bool LooksLikeCommonTime(const SignProbe& p, const SignProfile& v, const Rect16&
   return true;
 }
 
-// Ink crossing a space band, with one retry one row further when only the minimum fails.
+// Ink crossing a space band, the rows yc - d to yc + d both included, with one retry one row
+// further when only the minimum fails. (A band a row short of that misses half of what a thin
+// stroke brings: the 1-pixel upright of a 5 at 200 dpi, whose bar lies on the band's last row,
+// left the 5's first space uncrossed.)
 bool SpaceCrossed(const SignProbe& p, int l, int r, int yc, int d, int q, int U) {
   const int e8 = (U + 4) >> 3;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int y = yc + (attempt == 0 ? 0 : (q == 1 ? 1 : -1));
-    const SignProfile band = Rows(p, l, y - d, r, y + d, 2);
+    const SignProfile band = Rows(p, l, y - d, r, y + d + 1, 2);
     const bool first = band.min + q > (U >> 1) - e8 || band.mean > 2 * U;
     const bool rest = band.mean > U - e8 && band.max > U + (U >> 1) - e8;
     if (first && rest) return true;
