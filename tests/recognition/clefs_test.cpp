@@ -3,11 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "common/test_env.h"
+#include "images/image_files.h"
+#include "pagegen/glyph_painter.h"
+#include "pagegen/pagegen.h"
+#include "pagegen/print_recipe.h"
 #include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/key_signatures.h"
+#include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/recog_page.h"
 #include "sign_test_util.h"
 
@@ -182,8 +192,61 @@ TEST(Clefs, TheEngravedPagesClefsAndKeysAreFound) {
       EXPECT_EQ(clef, pg.clefs[size_t(k) % pg.clefs.size()]) << pg.name << " staff " << k;
       for (Rect16& b : boxes) b = boxes[0];
       const int key = FindKeySignature(probe, true, clef, boxes);
-      EXPECT_EQ(key, pg.key > 0 ? kKeySharps + pg.key : pg.key < 0 ? kKeyFlats - pg.key : 0)
+      EXPECT_EQ(key, pg.key > 0   ? kKeySharps + pg.key
+                     : pg.key < 0 ? kKeyFlats - pg.key
+                                  : 0)
           << pg.name << " staff " << k;
+    }
+  }
+}
+
+// The octave treble is told by the 8 under the clef's tail; nothing else under a plain treble
+// clef makes one, in any print. Pages of the engraver printed as the guard prints them, and
+// printed heavier with specks (each seed a different sprinkling): every staff keeps its clef.
+// Heavier and speckled, a plain treble clef of the quartet was read as the octave treble (three
+// seeds of seven) and one of the choir's (two seeds): the system's bracket, a line through the
+// whole window under the clef, was taken for ink reaching deeper than any clef's tail, and a few
+// specks beside the tail for the columns of an 8 that thin print had opened.
+TEST(Clefs, ThePlainAndTheOctaveTrebleClefsHoldInEveryPrint) {
+  const struct {
+    const char* name;
+    std::vector<int> clefs;  // per staff of a system
+  } pages[] = {
+      {"choir", {kClefTreble, kClefTreble, kClefTrebleOctave, kClefBass}},
+      {"quartet", {kClefTreble, kClefTreble, kClefAlto, kClefTenor}},
+  };
+  constexpr int kSpecks = 4000;  // as the guard's speckled print
+  constexpr unsigned kSeeds = 7;
+  std::vector<std::string> prints(std::begin(pagegen::kPrintVariants), std::end(pagegen::kPrintVariants));
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) prints.push_back("heavier+specks " + std::to_string(seed));
+  for (const auto& pg : pages) {
+    int format = 0;
+    const ShellPtr shell = LoadImageFile(
+        vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, std::string("engraved/") + pg.name + ".tif"), &format);
+    ASSERT_TRUE(shell && GetListCount(shell.get()) == 1) << pg.name;
+    for (const std::string& print : prints) {
+      SCOPED_TRACE(std::string(pg.name) + " " + print);
+      const bool specks = print.rfind("heavier+specks", 0) == 0;
+      const ImagePtr printed = pagegen::PrintVariant(*GetListItem(shell.get(), 0), specks ? "heavier" : print);
+      ASSERT_NE(printed, nullptr);
+      if (specks) {
+        std::mt19937 rng(unsigned(std::stoul(print.substr(print.rfind(' ') + 1))));
+        pagegen::SpecklePage(printed.get(), kSpecks, rng);
+      }
+      // Light print is read from a thickened copy, as recognition reads it.
+      TestPage page{pagegen::RecognitionDib(*printed), {}};
+      if (IsLightPrint(MeasurePrintWeight(page.dib.data())))
+        if (const std::unique_ptr<uint8_t[]> thick = ThickenedCopy(page.dib.data()))
+          std::copy(thick.get(), thick.get() + page.dib.size(), page.dib.begin());
+      ASSERT_EQ(SetUpPage(page), 1);
+      const StavesTable& table = *Geo().m_pStavesTable;
+      ASSERT_EQ(table.staffCount, 12);
+      std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
+      for (int k = 0; k < table.staffCount; ++k) {
+        const SignProbe probe{Geo(), table.entries[k], work.data()};
+        Rect16 box;
+        EXPECT_EQ(RecognizeStaffStartClef(probe, &box), pg.clefs[size_t(k) % pg.clefs.size()]) << "staff " << k;
+      }
     }
   }
 }

@@ -502,6 +502,9 @@ bool FindOctaveMarkBelow(const SignProbe& p, const Rect16& clef, int bottomLine,
             stack.push_back({nx, ny});
           }
       }
+      // A line through the window's whole height (the system's bracket or barline beside the
+      // clef, a stem) is no 8: the 8 hangs from the tail and ends above the window's bottom.
+      if (t == 0 && b == h - 1) continue;
       // The 8 (joined to the clef's tail or not) holds two loops one above the other and ends
       // far enough down; a speck, the tail's curl or the ball holds none.
       if (top + b < bottomLine + int(kOctaveMarkMinBottom * space)) continue;

@@ -63,7 +63,8 @@ bool FindPercussionClef(const SignProbe& probe, const Rect16& window, int middle
 // kOctaveMarkMinBottom spaces down and, below the tail's ball, encloses white in two bands of
 // rows; the tail, its ball and the specks of a worn page enclose none. Thin print opens the 8's
 // loops: then columns crossing two loops (three black runs) are asked for, but only where ink
-// that is no speck reaches deeper than any clef's tail. Distances in line spaces below the
+// that is no speck reaches deeper than any clef's tail (a line through the whole window, the
+// system's bracket or a barline, is neither: it is left out). Distances in line spaces below the
 // bottom line.
 constexpr double kOctaveMarkSearchFrom = 0.5;
 constexpr double kOctaveMarkSearchTo = 3.25;
