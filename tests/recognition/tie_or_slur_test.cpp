@@ -32,7 +32,8 @@ struct Chord {
   int x;
   std::vector<int> steps;
   int voice = 0;
-  int ties = 0;  // the tie byte of every note
+  int ties = 0;                 // the tie byte of every note
+  std::vector<int> headTies{};  // when given, each note's tie byte instead
 };
 
 struct Arc {
@@ -60,10 +61,10 @@ class TieStaff {
       stems.push_back(stem);
       SetRecU8(b.At(stem), 19, uint8_t(c.voice));
       std::vector<int> offsets;
-      for (int step : c.steps) {
+      for (size_t k = 0; k < c.steps.size(); ++k) {
         const int note = b.Append(SK_NOTE);
-        SetRecU8(b.At(note), kNotePositionOffset, uint8_t(step));
-        SetRecU8(b.At(note), kNoteTiesOffset, uint8_t(c.ties));
+        SetRecU8(b.At(note), kNotePositionOffset, uint8_t(c.steps[k]));
+        SetRecU8(b.At(note), kNoteTiesOffset, uint8_t(k < c.headTies.size() ? c.headTies[k] : c.ties));
         offsets.push_back(note);
       }
       notes.push_back(offsets);
@@ -216,6 +217,46 @@ TEST(TieOrSlur, TheNotesAtTheEndsDecide) {
        0,
        2,
        0},
+      // The chord's second tie, its left end well left of the stem (outside the window about the
+      // end): the chord already starts a tie on its upper head, so the arc starts from the lower.
+      {"a chord's second tie, left of its stem",
+       {{100, {130, 134}, 0, 0, {0x00, 0x10}}, {200, {130, 134}}},
+       {80, StepY(130) + 6, 190, StepY(130) + 6, 8},
+       true,
+       kTieNotes,
+       0,
+       0,
+       1,
+       0},
+      {"the same arc beside a chord that starts no tie",
+       {{100, {130, 134}}, {200, {130, 134}}},
+       {80, StepY(130) + 6, 190, StepY(130) + 6, 8},
+       true,
+       kTieSlur,
+       -1,
+       -1,
+       -1,
+       -1},
+      // A tie drawn short of its note: its right end lies before the next chord of the voice,
+      // further from it than an end's reach, but left of the chord's right edge.
+      {"a tie ending short of the next chord",
+       {{100, {132}}, {300, {132}}},
+       TieAbove(100, 240, 132),
+       false,
+       kTieNotes,
+       0,
+       0,
+       1,
+       0},
+      {"an arc ending past the next chord",
+       {{100, {132}}, {300, {132}}, {400, {134}}},
+       TieAbove(100, 360, 132),
+       false,
+       kTieSlur,
+       0,
+       0,
+       -1,
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

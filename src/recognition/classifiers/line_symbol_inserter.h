@@ -48,9 +48,12 @@ struct TieNotes {
 };
 // On the row's current staff (the request's staff): the note the arc's left end starts from
 // (the nearest in staff step to the end, not yet starting a tie, its chord within reach of the
-// end), and the note of the same step that ends it in the next chord of its voice. A flat arc
-// (at most half the staff high) is a tie when both are found, or when nothing follows the
-// left note on its staff; everything else is a slur.
+// end; without one, the nearest untied note of a chord just right of that reach, or reaching
+// left of the end, that already starts a tie on another head: the chord's next tie), and the
+// note of the same step that ends it in the next chord of its voice (within reach of the arc's
+// right end, or the very next chord when the arc ends left of its right edge). A flat arc (at
+// most half the staff high) is a tie when both are found, or when nothing follows the left note
+// on its staff; everything else is a slur.
 TieNotes FindTieNotes(ScoreHeader* h, int row, const TieSlurRequest& request);
 // The chord columns a slur over the arc is written on, on the row's current staff: those that
 // meet the arc's box widened by a quarter of the staff's height on the right and half of it on

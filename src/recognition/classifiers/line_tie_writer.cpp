@@ -43,7 +43,8 @@ struct NoteAt {
 
 struct StemAt {
   int offset;
-  int x;  // page x of the stem's middle
+  int x;            // page x of the stem's middle
+  int left, right;  // page x of its rectangle's edges (the chord's, heads and stem)
   int voice;
   std::vector<NoteAt> notes;
 };
@@ -56,8 +57,12 @@ std::vector<StemAt> StaffStems(ScoreHeader* h, int row) {
   const int ox = block->m_rcStaff.left;
   WalkRecords(block, 0, [&](int at, SymbolRecord* r) {
     if (r->m_dwTag == kTagStem) {
-      stems.push_back(
-          {at, ox + (r->m_rcBounds.left + r->m_rcBounds.right) / 2, RecU8(r, kStemVoiceOffset) & kStemVoiceMask, {}});
+      stems.push_back({at,
+                       ox + (r->m_rcBounds.left + r->m_rcBounds.right) / 2,
+                       ox + r->m_rcBounds.left,
+                       ox + r->m_rcBounds.right,
+                       RecU8(r, kStemVoiceOffset) & kStemVoiceMask,
+                       {}});
     } else if (r->m_dwTag == kTagNote && !stems.empty()) {
       stems.back().notes.push_back(
           {at, RecU8(r, kNotePositionOffset), RecU8(r, kNoteTiesOffset), RecU8(r, kNoteAccidentalOffset)});
@@ -120,8 +125,30 @@ TieNotes FindTieNotes(ScoreHeader* h, int row, const TieSlurRequest& req) {
 
   const std::vector<StemAt> stems = StaffStems(h, row);
   int leftStem = -1, best = kFirstStepDifference;
+  // A chord whose stem stands just right of the window (within the window's reach of the arc's
+  // left end, or with its heads reaching left of that end) and which already starts a tie on one
+  // of its heads: the arc is that chord's next tie, from the nearest of its heads not yet tied.
+  struct Fallback {
+    int stem = -1, offset = -1, step = 0;
+  } fallback;
   for (size_t s = 0; s < stems.size(); ++s) {
-    if (stems[s].x < windowLeft || stems[s].x > windowRight) continue;
+    if (stems[s].x < windowLeft) continue;
+    if (stems[s].x > windowRight) {
+      if (stems[s].x - lx > reach && stems[s].left >= lx) continue;
+      Fallback f;
+      int nearest = best;
+      bool tied = false;
+      for (const NoteAt& n : stems[s].notes) {
+        tied = tied || (n.ties >> 4);
+        if (n.ties >> 4) continue;
+        const int d = std::abs(n.step - a);
+        if (d >= nearest) continue;
+        nearest = d;
+        f = {int(s), n.offset, n.step};
+      }
+      fallback = tied ? f : Fallback{};
+      continue;
+    }
     for (const NoteAt& n : stems[s].notes) {
       if (n.ties >> 4) continue;  // it starts a tie already
       const int d = std::abs(n.step - a);
@@ -131,6 +158,11 @@ TieNotes FindTieNotes(ScoreHeader* h, int row, const TieSlurRequest& req) {
       out.leftStep = n.step;
       leftStem = int(s);
     }
+  }
+  if (leftStem < 0 && fallback.stem >= 0) {
+    leftStem = fallback.stem;
+    out.left = fallback.offset;
+    out.leftStep = fallback.step;
   }
   if (leftStem < 0) {
     // The right half of a tie cut by a system break, at the staff's first chord: already
@@ -144,12 +176,15 @@ TieNotes FindTieNotes(ScoreHeader* h, int row, const TieSlurRequest& req) {
     return out;
   }
   const int voice = stems[size_t(leftStem)].voice;
-  // The chords of the left note's voice that follow it, and the right note among them.
+  // The chords of the left note's voice that follow it, and the right note among them: in a
+  // chord within reach of the arc's right end, or in the very next chord of the voice when the
+  // arc ends before that chord's right edge (a tie drawn short of its note).
   int following = 0, rightStem = -1, nearest = 1 << 30;
   for (size_t s = size_t(leftStem) + 1; s < stems.size(); ++s) {
     if (stems[s].voice != voice) continue;
     ++following;
-    if (std::abs(stems[s].x - rx) > reach) continue;
+    const bool next = following == 1 && rx < stems[s].right;
+    if (std::abs(stems[s].x - rx) > reach && !next) continue;
     for (const NoteAt& n : stems[s].notes) {
       if (n.step != out.leftStep || n.accidental != 0 || (n.ties & 0x0F)) continue;
       const int d = std::abs(stems[s].x - rx);
