@@ -11,9 +11,13 @@
 #include "recognition/geometry/staff_tables.h"
 #include "recognition/geometry/stave_params.h"
 #include "store/chord_insertion.h"
+#include "store/note_heads.h"
 #include "store/record_stream.h"
 #include "store/record_tags.h"
 #include "store/staff_block.h"
+#include "store/staff_frame.h"
+#include "store/stem_layout.h"
+#include "store/store_context.h"
 #include "store/store_fixture.h"
 
 namespace vuvoze::test {
@@ -222,6 +226,45 @@ TEST_F(ChordOutput, MarksAccidentalsAndTheAnchorGoIntoTheRecords) {
   const SymbolRecord* d = Walk().stems.back();
   EXPECT_EQ(d->m_nAnchorOffset, (1000 + 1002) / 2 - 986);
   EXPECT_EQ(d->m_rcBounds.left + d->m_nAnchorOffset, (1000 + 1002) / 2);
+}
+
+// The stem's anchor is read by layout and drawing as the chord's x: the stem line stands there,
+// or one head's width right of it for an up stem, whose heads stand left of its line
+// (GetStemRecordX). Written as recognition writes it, every chord's line comes out where the
+// page has its stem, with heads on one side of it or on both. (An up stem with heads on both
+// sides written with the anchor reaching from the left head to the line, as for a down stem,
+// would be read a head's width right of its stem.)
+TEST_F(ChordOutput, LayoutReadsTheAnchorAsTheStemThePageShows) {
+  const struct Case {
+    const char* what;
+    bool up;
+    std::vector<int> positions;
+    int otherSide;  // a head at this position on the stem's other side, or 0
+  } cases[] = {
+      {"up, heads left of the stem", true, {130, 132}, 0},
+      {"up, a head right of the stem too", true, {130, 132}, 131},
+      {"down, heads right of the stem", false, {130, 132}, 0},
+      {"down, a head left of the stem too", false, {130, 132}, 131},
+  };
+  CStoreContext context(score.store, h);
+  int x = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CStemRecord s = Stem(x, c.positions, c.up);
+    if (c.otherSide)
+      AddHead(s, c.otherSide,
+              c.up ? Rect{x + 2, PageY(c.otherSide) - 5, x + 14, PageY(c.otherSide) + 5}
+                   : Rect{x - 12, PageY(c.otherSide) - 5, x, PageY(c.otherSide) + 5});
+    ASSERT_EQ(Emit(s), 1);
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    const SymbolRecord* stem = Walk().stems.back();
+    CStaffGeometry g;
+    ASSERT_TRUE(FillStaffGeometry(context, kEditRow, &g, nullptr));
+    const int headWidth = GetNoteHeadWidth(g, RecU8(stem, kStemValueOffset), false);
+    const int stemX = (s.stemRect.left + s.stemRect.right) / 2;
+    EXPECT_NEAR(GetStemRecordX(stem, headWidth, nullptr), stemX, 2) << "head width " << headWidth;
+    x += 200;
+  }
 }
 
 TEST_F(ChordOutput, NothingIsWrittenWithoutHeadsOrStaff) {
