@@ -618,7 +618,10 @@ int ReadDigitOrPair(const SignProbe& p, const Rect16& box, int yL) {
   if (h < 1) return 0;
   if (kTwoDigitWidthPercent * h <= 100 * (B.right - B.left)) TrimBoxColumnsByRows(p, &B, yL);
   const int w = B.right - B.left;
-  if (kTwoDigitWidthPercent * h >= 100 * w) return ClassifyDigit(p, B, yL);
+  if (kTwoDigitWidthPercent * h >= 100 * w) {
+    const int digit = ClassifyDigit(p, B, yL);
+    if (digit != 0 || kPairRetryWidthPercent * h > 100 * w) return digit;
+  }
   // A one, then a digit: a tall stroke in the first third and a deep gap after it.
   const SignProfile cp = ColumnProfileOf(p.page, B, p.Slot(8));
   const int third = (w + 1) / 3;

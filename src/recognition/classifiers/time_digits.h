@@ -18,6 +18,9 @@ namespace vuvoze {
 
 // A half is two digits when it is wider than this many hundredths of its height.
 constexpr int kTwoDigitWidthPercent = 115;
+// A half at least this many hundredths of its height wide that reads as no digit is read as a
+// one and a digit after all: a 12 at 200 dpi is a pixel short of the width above.
+constexpr int kPairRetryWidthPercent = 100;
 // Rows a hole or contour trace follows at most.
 constexpr int kMaxTraceRows = 128;
 
