@@ -24,6 +24,21 @@ ShellPtr Refuse(const char* why) {
   return nullptr;
 }
 
+// The grey level of a palette colour, weighted as the eye sees (ITU-R BT.601, in thousandths).
+constexpr int kLumaRed = 299, kLumaGreen = 587, kLumaBlue = 114, kLumaScale = 1000;
+
+uint8_t GreyOf(RgbQuad q) {
+  return uint8_t((kLumaRed * q.red + kLumaGreen * q.green + kLumaBlue * q.blue + kLumaScale / 2) / kLumaScale);
+}
+
+// Writes into the grey page the grey level of the palette colour of each of the bitmap's
+// 8-bit values (both laid out as the file's rows); a value past the palette is black.
+void MapThroughPalette(EngineImage* img, std::span<const uint8_t> palette, std::span<const uint8_t> pixels) {
+  uint8_t grey[256] = {};
+  for (size_t i = 0; i < 256 && 4 * i + 4 <= palette.size(); ++i) grey[i] = GreyOf(ReadRgbQuad(palette.data() + 4 * i));
+  for (size_t i = 0; i < pixels.size(); ++i) img->bits[i] = grey[pixels[i]];
+}
+
 }  // namespace
 
 ShellPtr ReadBmp(std::span<const uint8_t> file, bool bilevel, int* format) {
@@ -54,12 +69,15 @@ ShellPtr ReadBmp(std::span<const uint8_t> file, bool bilevel, int* format) {
   const uint64_t pixelBytes = uint64_t(DibStride(h.biWidth, h.biBitCount)) * uint64_t(h.biHeight);
   if (pixelBytes > length - offBits) return Refuse("pixel rows run past the end of the file");
 
-  ImagePtr img = ImageFromBitmapBits(h, file.subspan(size_t(paletteOffset), size_t(4 * entries)),
-                                     file.subspan(size_t(offBits), size_t(pixelBytes)));
+  const std::span<const uint8_t> palette = file.subspan(size_t(paletteOffset), size_t(4 * entries));
+  const std::span<const uint8_t> pixels = file.subspan(size_t(offBits), size_t(pixelBytes));
+  ImagePtr img = ImageFromBitmapBits(h, palette, pixels);
   if (!img) return nullptr;
-  // ImageFromBitmapBits inverted a page whose palette starts with the darker colour. For grey
-  // pages the second inversion makes 0 black: a page stored dark-first keeps its values.
-  if (h.biBitCount > 1 && ImgGetPixelType(img.get()) == kPixGrey8) Invert(img.get());
+  if (h.biBitCount == 8 && ImgGetPixelType(img.get()) == kPixGrey8) {
+    // The page's values are the grey levels of its palette's colours (0 black): an 8-bit
+    // bitmap's values are only places in its palette, whose white may stand anywhere.
+    MapThroughPalette(img.get(), palette, pixels);
+  }
   ImgSetXPelsPerMeter(img.get(), h.biXPelsPerMeter);
   ImgSetYPelsPerMeter(img.get(), h.biYPelsPerMeter);
 

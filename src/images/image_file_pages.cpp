@@ -65,6 +65,47 @@ bool PageWithinBudget(int index, uint64_t width, uint64_t height, std::string* r
                             " pixels, more than the " + PixelText(kMaxPagePixels) + " pixels a page may have");
 }
 
+// The header of a TIFF file: its byte order mark and version (42, or 43 for the large form),
+// then the place of its first page directory (4 bytes at 4, or 8 bytes at 8 in the large form).
+constexpr size_t kTiffHeaderBytes = 8;
+constexpr size_t kBigTiffHeaderBytes = 16;
+constexpr uint16_t kTiffVersion = 42;
+constexpr uint16_t kBigTiffVersion = 43;
+// A page directory: a count of entries, the entries, the place of the next directory.
+constexpr uint64_t kTiffEntryBytes = 12, kBigTiffEntryBytes = 20;
+
+uint64_t GetTiffValue(const uint8_t* p, int bytes, bool bigEndian) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint64_t(p[bigEndian ? bytes - 1 - i : i]) << (8 * i);
+  return v;
+}
+
+// Why a file that begins as a TIFF file cannot be opened as one; empty when it does not begin
+// as one (it is then neither of the files read).
+std::string DamagedTiffReason(std::span<const uint8_t> file) {
+  if (file.size() < 4) return {};
+  const bool little = file[0] == 'I' && file[1] == 'I', big = file[0] == 'M' && file[1] == 'M';
+  if (!little && !big) return {};
+  const uint16_t version = uint16_t(GetTiffValue(file.data() + 2, 2, big));
+  if (version != kTiffVersion && version != kBigTiffVersion) return {};
+  const bool large = version == kBigTiffVersion;
+  const std::string damaged = "it is a damaged TIFF file: ";
+  const size_t headerBytes = large ? kBigTiffHeaderBytes : kTiffHeaderBytes;
+  if (file.size() < headerBytes) return damaged + "it was cut short inside its header";
+  const uint64_t first = large ? GetTiffValue(file.data() + 8, 8, big) : GetTiffValue(file.data() + 4, 4, big);
+  const std::string where =
+      "(at byte " + std::to_string(first) + " of a file of " + std::to_string(file.size()) + " bytes)";
+  const int countBytes = large ? 8 : 2;
+  if (first >= file.size() || file.size() - first < uint64_t(countBytes))
+    return damaged + "it was cut short before its first page directory " + where;
+  const uint64_t entries = GetTiffValue(file.data() + first, countBytes, big);
+  const uint64_t directoryBytes =
+      uint64_t(countBytes) + entries * (large ? kBigTiffEntryBytes : kTiffEntryBytes) + (large ? 8 : 4);
+  if (file.size() - first < directoryBytes)
+    return damaged + "it was cut short inside its first page directory " + where;
+  return damaged + "its first page directory cannot be read " + where;
+}
+
 }  // namespace
 
 CImageFilePages::~CImageFilePages() = default;
@@ -118,7 +159,12 @@ bool CImageFilePages::Walk(int* format, std::string* reason) {
 
   if (file.empty()) return Refuse(reason, "the file is empty");
   m_pTiff = OpenTiffForReadMemory(file);
-  if (!m_pTiff) return Refuse(reason, "it is not a BMP or TIFF image file");
+  if (!m_pTiff) {
+    // A file that begins as a TIFF file is one, damaged: a download or a copy cut short is
+    // the usual cause, which the user can mend by fetching the file again.
+    const std::string damaged = DamagedTiffReason(file);
+    return Refuse(reason, damaged.empty() ? "it is not a BMP or TIFF image file" : damaged);
+  }
   int compression = 0;
   GetTiffCompression(m_pTiff.get(), &compression);
   if (format) *format = compression;

@@ -133,6 +133,49 @@ TEST(BmpReader, BothPaletteOrdersGiveBlackInk) {
   EXPECT_EQ(Px(GetListItem(b.get(), 0), 3, 1), 215);
 }
 
+// An 8-bit bitmap's values are places in its palette: a page whose white is not the palette's
+// last entry (drawing programs write the colours they use, in any order) reads with white
+// paper and black ink, shows so, and thresholds to the one inked pixel.
+TEST(BmpReader, EightBitPagesReadTheGreyOfTheirPalettesColours) {
+  const RgbQuad white{255, 255, 255, 0}, black{0, 0, 0, 0}, red{0, 0, 255, 0};
+  std::vector<RgbQuad> web(256, RgbQuad{51, 102, 153, 0});
+  web[0] = black;
+  web[215] = white;
+  struct Case {
+    const char* name;
+    std::vector<RgbQuad> palette;
+    uint8_t paper, ink;      // the file's values
+    int paperGrey, inkGrey;  // the page's
+  } cases[] = {
+      {"two colours, black first", {black, white}, 1, 0, 255, 0},
+      {"two colours, white first", {white, black}, 0, 1, 255, 0},
+      {"white at 215 of 256", web, 215, 0, 255, 0},
+      {"eight colours, white first, black last", {white, red, red, red, red, red, red, black}, 0, 7, 255, 0},
+      {"red ink", {white, red}, 0, 1, 255, 76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> f = MakeBmp({8, 2, 8, c.palette, c.paper});
+    const size_t rows = 54 + 4 * c.palette.size();
+    f[rows + 3] = c.ink;  // x 3 of the bottom row (the page's row 1)
+    ShellPtr shell = ReadBmp(f, false, nullptr);
+    ASSERT_NE(shell, nullptr);
+    const EngineImage* page = GetListItem(shell.get(), 0);
+    EXPECT_EQ(Px(page, 0, 0), c.paperGrey);
+    EXPECT_EQ(Px(page, 7, 1), c.paperGrey);
+    EXPECT_EQ(Px(page, 3, 1), c.inkGrey);
+    // As the window shows it.
+    const QImage shown = ImageToBitmap(page);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(c.paperGrey, c.paperGrey, c.paperGrey));
+    EXPECT_EQ(shown.pixel(3, 1), qRgb(c.inkGrey, c.inkGrey, c.inkGrey));
+    ShellPtr bw = ReadBmp(f, true, nullptr);
+    ASSERT_NE(bw, nullptr);
+    EXPECT_EQ(test::CountBlack(GetListItem(bw.get(), 0)), 1);
+    EXPECT_EQ(Px(GetListItem(bw.get(), 0), 3, 1), 1);
+  }
+}
+
 TEST(BmpReader, MakesGreyPagesBilevelWhenAsked) {
   std::vector<RgbQuad> ramp;
   for (int i = 0; i < 256; ++i) ramp.push_back({uint8_t(i), uint8_t(i), uint8_t(i), 0});

@@ -254,5 +254,58 @@ TEST_F(ImageFilePages, AFileThatIsNotAPageFileSaysWhy) {
   }
 }
 
+// A TIFF file cut short (a download or a copy that stopped) is a TIFF file that is damaged,
+// not a file of another kind: the reason says so, and where it ends. The program writes a
+// page's directory after its pixels, so a file of its own cut anywhere before its end loses
+// the directory.
+TEST_F(ImageFilePages, ATiffFileCutShortSaysItIsDamaged) {
+  const fs::path whole = dir / "whole.tif";
+  ImagePtr page = CreateImage(48, 64);  // height, width
+  for (int x = 0; x < 64; ++x) SetBit(ImgGetRow(page.get(), 20), x);
+  const EngineImage* pages[] = {page.get()};
+  ASSERT_EQ(SaveImages(whole, pages, kFormatTiffG4), kImgOk);
+  const std::vector<uint8_t> bytes = test::ReadBytes(whole);
+  ASSERT_GT(bytes.size(), 16u);
+  ASSERT_EQ(bytes[0], 'I');
+  const size_t directory = size_t(bytes[4]) | size_t(bytes[5]) << 8 | size_t(bytes[6]) << 16 | size_t(bytes[7]) << 24;
+  ASSERT_GT(directory, 8u) << "the directory follows the pixels";
+  ASSERT_LT(directory + 2, bytes.size());
+  const auto cut = [&](size_t n) { return std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n)); };
+  const auto at = [](size_t place, size_t size) {
+    return "(at byte " + std::to_string(place) + " of a file of " + std::to_string(size) + " bytes)";
+  };
+  const std::string damaged = "it is a damaged TIFF file: ";
+  // Headers of the other byte order and of the large form, announcing a directory at 4096.
+  const std::vector<uint8_t> motorola = {'M', 'M', 0, 42, 0, 0, 0x10, 0};
+  const std::vector<uint8_t> large = {'I', 'I', 43, 0, 8, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"only the signature", cut(4), damaged + "it was cut short inside its header"},
+      {"half the header", cut(6), damaged + "it was cut short inside its header"},
+      {"before the directory", cut(directory),
+       damaged + "it was cut short before its first page directory " + at(directory, directory)},
+      {"inside the directory", cut(directory + 6),
+       damaged + "it was cut short inside its first page directory " + at(directory, directory + 6)},
+      {"big-endian", motorola, damaged + "it was cut short before its first page directory " + at(4096, 8)},
+      {"large form", large, damaged + "it was cut short before its first page directory " + at(4096, 16)},
+      {"large form's header cut", std::vector<uint8_t>(large.begin(), large.begin() + 12),
+       damaged + "it was cut short inside its header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / "cut.tif";
+    test::WriteBytes(path, c.file);
+    test::MessageCapture messages;
+    std::string reason;
+    EXPECT_EQ(CImageFilePages::Open(path, nullptr, &reason), nullptr);
+    EXPECT_EQ(reason, c.reason);
+  }
+  EXPECT_NE(CImageFilePages::Open(whole, nullptr, nullptr), nullptr) << "the whole file opens";
+}
+
 }  // namespace
 }  // namespace vuvoze
