@@ -178,6 +178,10 @@ class CNoteweaveApp : public CWinApp {
   void SetViewColorMode(int mode);
 
   // The document-kind rules.
+  // Whether the file at path opens as a document of the template mask, checked before the
+  // windows it would replace are closed; a file that would not is reported as its document
+  // reports it, and false. Kinds without a check of their own pass.
+  bool CheckFileBeforeClosing(uint32_t mask, const std::string& path);
   int AskCloseDocuments(uint32_t messageId, const std::string& kindText);
   int CloseScoreAndMidiDocuments();
 

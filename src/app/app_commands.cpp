@@ -20,6 +20,7 @@
 #include "app/settings.h"
 #include "convert/score_midi_service.h"
 #include "document/score_doc_services.h"
+#include "imagewin/image_doc.h"
 #include "midi/mid_doc.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
@@ -162,6 +163,11 @@ CDocumentBase* CNoteweaveApp::OpenDocumentFile(const std::string& path) {
     return d.get();
   }
   CDocumentBase* active = GetActiveDocument();
+  // A file that will not open closes nothing: it is checked before the user is asked to close
+  // the windows it would replace.
+  const bool closesOthers =
+      mask == kMaskMidiOverview ? CountOpenDocuments(kMaskAny) > 0 : CountOpenDocuments(kMaskSequencer) > 0;
+  if (closesOthers && !CheckFileBeforeClosing(mask, path)) return active;
   if (mask == kMaskMidiOverview) {
     // A sequence of its own is the only document.
     if (CountOpenDocuments(kMaskAny) > 0) {
@@ -176,6 +182,14 @@ CDocumentBase* CNoteweaveApp::OpenDocumentFile(const std::string& path) {
   CDocumentBase* doc = tmpl->OpenDocumentFile(path);
   if (doc) AddToRecentFileList(path);
   return doc;
+}
+
+bool CNoteweaveApp::CheckFileBeforeClosing(uint32_t mask, const std::string& path) {
+  std::string problem;
+  if (mask & kMaskImage) problem = CImageDoc::OpenProblem(path);
+  if (problem.empty()) return true;
+  Ui().MessageBox(problem, ProgramName(), kMbOk | kMbIconWarning);
+  return false;
 }
 
 void CNoteweaveApp::OnFileOpen(uint32_t id) {

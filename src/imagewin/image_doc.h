@@ -147,6 +147,11 @@ class CImageDoc : public CDocumentBase, public CCmdTarget {
 
   // ---- files (image_doc_files.cpp) ----
   bool OnOpenDocument(const std::string& path) override;
+  // Why the file at path would not open in the image window, as the message the window shows
+  // then; empty when every page it would hold can be read. It decodes those pages: the
+  // program asks before it closes other windows for the file. A PDF file (its pages are
+  // converted first) gives no problem here.
+  static std::string OpenProblem(const std::string& path);
   bool OnSaveDocument(const std::string& path) override;
   void DeleteContents() override;
   // Validates m_nSaveFormat for the pages (chooseDefault first picks PackBits for one page and
@@ -157,6 +162,7 @@ class CImageDoc : public CDocumentBase, public CCmdTarget {
   bool PromptSaveFileName(std::string& path, bool replace);
   // Saves to path (empty: asks for one), checking the format; with replace the document takes
   // the path. A file holding more pages than were opened is never overwritten without asking.
+  // The save dialog starts in the folder of the document's file (of path when given).
   bool DoSave(const std::string& path, bool replace);
 
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
@@ -170,7 +176,7 @@ class CImageDoc : public CDocumentBase, public CCmdTarget {
   void FreePages();
   void ClearUndo();
   // True when saving to path would overwrite the file the pages came from while it holds pages
-  // the document does not.
+  // the document never opened (those after the 32nd).
   bool WouldLosePages(const std::string& path) const;
   // The page in from replaces the current page, which goes to to.
   void StepHistory(ImagePtr& from, ImagePtr& to);

@@ -13,6 +13,7 @@
 #include "images/image_ops.h"
 #include "images/page_image.h"
 #include "imagewin/image_doc.h"
+#include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/winapp.h"
@@ -77,6 +78,23 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // ---- opening ----
 
+std::string CImageDoc::OpenProblem(const std::string& path) {
+  // A PDF's pages come as a TIFF file of their own, checked as it opens.
+  if (Lower(Extension(path)) == "pdf") return {};
+  int format = 0;
+  std::string reason;
+  const std::unique_ptr<CImageFilePages> file = CImageFilePages::Open(path, &format, &reason);
+  // Every page the window would hold is decoded: a damaged page shows only then.
+  for (int i = 0; file && reason.empty() && i < std::min(file->Count(), kMaxImagePages); ++i)
+    if (!file->ReadPage(i, false, false, &reason) && reason.empty())
+      reason = "page " + std::to_string(i + 1) + " cannot be read";
+  if (file && reason.empty()) return {};
+  if (format == kFormatBmpCompressed) return LoadString(kIdsCompressedBitmap);
+  if (reason.empty()) return LoadString(kIdsCannotOpen);
+  reason[0] = char(std::toupper(static_cast<unsigned char>(reason[0])));
+  return FormatString(kIdsCannotOpenFile, {path, reason + "."});
+}
+
 bool CImageDoc::OnOpenDocument(const std::string& path) {
   if (Lower(Extension(path)) == "pdf") {
     // The PDF itself is not opened: its pages come as a TIFF file of their own.
@@ -105,13 +123,9 @@ bool CImageDoc::OnOpenDocument(const std::string& path) {
     FreePages();
     // What is wrong with the file, when the reader can say it (a text file named .tif had
     // been refused with the message about colours).
-    std::string reason;
-    if (format != kFormatBmpCompressed && !CImageFilePages::Open(path, nullptr, &reason) && !reason.empty()) {
-      reason[0] = char(std::toupper(static_cast<unsigned char>(reason[0])));
-      MessageBoxId(kIdsCannotOpenFile, kMbOk | kMbIconWarning, 0, path, reason + ".");
-    } else {
-      MessageBoxId(format == kFormatBmpCompressed ? kIdsCompressedBitmap : kIdsCannotOpen, kMbOk | kMbIconWarning);
-    }
+    std::string problem = OpenProblem(path);
+    if (problem.empty()) problem = LoadString(format == kFormatBmpCompressed ? kIdsCompressedBitmap : kIdsCannotOpen);
+    Ui().MessageBox(problem, ProgramName(), kMbOk | kMbIconWarning);
     return false;
   }
   m_nCurPage = 0;
@@ -132,7 +146,9 @@ void CImageDoc::DeleteContents() {
 // ---- saving ----
 
 bool CImageDoc::WouldLosePages(const std::string& path) const {
-  return m_nFilePageCount > m_nPageCount && SameFile(path, m_strSourcePath);
+  // Only the pages the document never opened are lost: the pages the user deleted here are
+  // meant to go.
+  return m_nFilePageCount > kMaxImagePages && SameFile(path, m_strSourcePath);
 }
 
 bool CImageDoc::OnSaveDocument(const std::string& path) {
@@ -175,7 +191,11 @@ bool CImageDoc::PromptSaveFileName(std::string& path, bool replace) {
   if (proposed.empty() && replace) proposed = WithoutExtension(GetTitle());
   IUserInterface::FileRequest request;
   request.title = "Save As";
-  request.folder = m_env.saveFolder ? *m_env.saveFolder : std::string();
+  // The dialog opens beside the page's own file; a page without one (scanned, not saved yet)
+  // in the folder pages were last saved to.
+  const std::string own = path.empty() ? GetPathName() : path;
+  request.folder = fs::path(own).parent_path().string();
+  if (request.folder.empty() && m_env.saveFolder) request.folder = *m_env.saveFolder;
   request.fileName = proposed;
   for (size_t i = 0; i < kSaveFilters.size(); ++i) {
     if (i) request.filters += ";;";

@@ -137,5 +137,42 @@ TEST_F(ImageWindowTest, APdfOpensAsTheTiffItsPagesBecomeOrSaysWhyNot) {
   Stop();
 }
 
+// A page image that will not open closes nothing: with a sequence open, a damaged page is
+// reported at once, without the question to close the sequence's windows first (which came,
+// closed them, and then the page failed anyway); a page that opens still asks.
+TEST_F(ImageWindowTest, APageImageThatWillNotOpenIsReportedBeforeAnyWindowIsClosed) {
+  ASSERT_TRUE(Start());
+  const std::filesystem::path damaged = Pages(m_dir, 1);
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(damaged, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 16u);
+  // The page's coded rows lie between the header and the directory after them.
+  const size_t directory = size_t(GetLE32(bytes.data() + 4));
+  ASSERT_GT(directory, 8u);
+  std::fill(bytes.begin() + 8, bytes.begin() + long(directory), 0x00);
+  std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+
+  ASSERT_NE(App().OpenDocumentFile(MakeEightQuarters().string()), nullptr);
+  ASSERT_EQ(App().CountOpenDocuments(kMaskSequencer), 1);
+  EXPECT_EQ(App().OpenDocumentFile(damaged.string()), App().GetActiveDocument());
+  EXPECT_EQ(Texts(), std::vector<std::string>{FormatString(65281, {damaged.string(), "Page 1 is damaged."})});
+  EXPECT_EQ(App().CountOpenDocuments(kMaskSequencer), 1) << "the sequence was closed for nothing";
+  EXPECT_EQ(App().CountOpenDocuments(kMaskImage), 0);
+
+  // A page that opens: the question comes, and the page replaces the sequence.
+  m_ui.Clear();
+  const std::filesystem::path whole = m_dir / "whole.tif";
+  std::filesystem::rename(Pages(m_dir, 2), whole);
+  ASSERT_NE(App().OpenDocumentFile(whole.string()), nullptr);
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(Texts()[0], FormatString(28, {"MIDI"}));
+  EXPECT_EQ(App().CountOpenDocuments(kMaskSequencer), 0);
+  EXPECT_EQ(App().CountOpenDocuments(kMaskImage), 1);
+  Stop();
+}
+
 }  // namespace
 }  // namespace vuvoze::test

@@ -79,21 +79,40 @@ TEST_F(ImageDoc, FilesThatAreNoPageImagesAreRefusedWithTheirMessage) {
   WriteBytes(rle, bmp);
   const fs::path empty = m_dir / "empty.tif";
   std::ofstream(empty).close();
+  // A Group 4 page whose coded rows are damaged (its directory, after them, is whole), and the
+  // same file cut short before its directory.
+  const fs::path damaged = WriteTiff("damaged.tif", 1);
+  std::vector<uint8_t> bytes = ReadBytes(damaged);
+  const size_t directory = size_t(GetLE32(bytes.data() + 4));
+  ASSERT_GT(directory, 8u);
+  std::fill(bytes.begin() + 8, bytes.begin() + long(directory), 0x00);
+  WriteBytes(damaged, bytes);
+  const fs::path cut = m_dir / "cut.tif";
+  WriteBytes(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(directory)));
   // Each message says what is wrong with the file.
   auto cannotOpen = [](const fs::path& p, const std::string& why) { return "Cannot open " + p.string() + ":\n" + why; };
   struct Case {
     fs::path path;
     std::string message;
-  } cases[] = {{text, cannotOpen(text, "It is not a BMP or TIFF image file.")},
-               {empty, cannotOpen(empty, "The file is empty.")},
-               {rle, Message(63057)},
-               {m_dir / "missing.tif", cannotOpen(m_dir / "missing.tif", "No such file or directory.")}};
+  } cases[] = {
+      {text, cannotOpen(text, "It is not a BMP or TIFF image file.")},
+      {empty, cannotOpen(empty, "The file is empty.")},
+      {rle, Message(63057)},
+      {m_dir / "missing.tif", cannotOpen(m_dir / "missing.tif", "No such file or directory.")},
+      {damaged, cannotOpen(damaged, "Page 1 is damaged.")},
+      {cut, cannotOpen(cut,
+                       "It is a damaged TIFF file: it was cut short before its first page directory (at "
+                       "byte " +
+                           std::to_string(directory) + " of a file of " + std::to_string(directory) + " bytes).")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.filename().string());
     m_ui.Clear();
     EXPECT_EQ(Open(c.path), nullptr);
     EXPECT_EQ(m_ui.Texts(), std::vector<std::string>{c.message});
+    // Asked before the file is opened, the same.
+    EXPECT_EQ(CImageDoc::OpenProblem(c.path.string()), c.message);
   }
+  EXPECT_EQ(CImageDoc::OpenProblem(WriteTiff("whole.tif", 2).string()), "");
 }
 
 TEST_F(ImageDoc, AFortyPageFileOpensThirtyTwoWithAWarningAndIsNeverCutSilently) {
@@ -289,6 +308,54 @@ TEST_F(ImageDoc, DeletingThePageAtTheEndMakesTheFirstPageCurrent) {
   ImagePtr second = SamplePage(60, 40, 1);
   EXPECT_TRUE(SamePixels(doc->GetCurrentPage(), second.get()));
   EXPECT_FALSE(Enabled(*doc, ID_IMAGE_DELETE_PAGE));
+}
+
+// The pages deleted in the window are meant to go: File > Save writes the rest over the file
+// at once, without the warning about pages that were never opened and without a save dialog.
+TEST_F(ImageDoc, SavingAfterDeletePageWritesTheRestOverTheFileWithoutAQuestion) {
+  const fs::path path = WriteTiff("three.tif", 3);
+  auto doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  doc->ChangePage(1);
+  ASSERT_TRUE(Run(*doc, ID_IMAGE_DELETE_PAGE));
+  ASSERT_EQ(doc->GetPageCount(), 2);
+  m_ui.Clear();
+  ASSERT_TRUE(Run(*doc, ID_IMAGE_FILE_SAVE));
+  EXPECT_TRUE(m_ui.Texts().empty()) << m_ui.Texts().front();
+  EXPECT_TRUE(m_ui.SaveRequests().empty()) << "a save dialog came";
+  EXPECT_FALSE(doc->IsModified());
+  ASSERT_EQ(PagesIn(path), 2);
+  ShellPtr back = LoadImageFile(path, nullptr);
+  ASSERT_NE(back, nullptr);
+  for (int i : {0, 1}) {
+    ImagePtr expected = SamplePage(60, 40, i == 0 ? 0 : 2);
+    EXPECT_TRUE(SamePixels(GetListItem(back.get(), i), expected.get())) << "page " << i;
+  }
+}
+
+// Save As opens beside the page's own file, not in the folder pages were last saved to; a
+// page without a file (scanned, not saved yet) opens there.
+TEST_F(ImageDoc, SaveAsStartsInTheFolderOfThePagesFile) {
+  fs::create_directories(m_dir / "songs");
+  const fs::path path = m_dir / "songs" / "waltz.tif";
+  fs::rename(WriteTiff("waltz.tif", 1), path);
+  m_saveFolder = (m_dir / "elsewhere").string();
+  auto doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  m_ui.AnswerCancel();
+  ASSERT_TRUE(Run(*doc, ID_IMAGE_FILE_SAVE_AS));
+  ASSERT_EQ(m_ui.SaveRequests().size(), 1u);
+  EXPECT_EQ(m_ui.SaveRequests()[0].folder, (m_dir / "songs").string());
+  EXPECT_EQ(m_ui.SaveRequests()[0].fileName, "waltz");
+
+  m_ui.Clear();
+  CImageDoc scanned(m_env);
+  ImagePtr page = SamplePage(60, 40, 0);
+  ASSERT_TRUE(scanned.SetPage(0, page.get()));
+  m_ui.AnswerCancel();
+  ASSERT_TRUE(Run(scanned, ID_IMAGE_FILE_SAVE_AS));
+  ASSERT_EQ(m_ui.SaveRequests().size(), 1u);
+  EXPECT_EQ(m_ui.SaveRequests()[0].folder, m_saveFolder);
 }
 
 // Where the mark in the top-left corner of a page went: 'l' bottom-left, 'r' top-right.
