@@ -101,9 +101,10 @@ int StartTimeOf(const std::string& line) {
 // of its stroke, made its third quarter rise and fall again, which the 9's test takes for a 3.
 // At 200 dpi the 5 of 5/4 and the 2 of 2/4 were no digits (33 of 39): the band in which ink
 // must cross the staff's first space was a row short, and the 5's upright, a pixel wide there,
-// brought too little.
+// brought too little. Speckled, a speck in the upper hole of the 8 of 9/8 stopped the hole's
+// tracing as a stroke would, and the 8 was no digit (38 of 39).
 TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStartInEveryPrint) {
-  const int held[] = {39, 38, 39, 38, 39, 36};  // of 39 systems, in the order of the prints
+  const int held[] = {39, 38, 39, 39, 39, 36};  // of 39 systems, in the order of the prints
   static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
   for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
     const std::string variant(pagegen::kPrintVariants[v]);

@@ -395,13 +395,14 @@ struct SignaturePage {
 // 0.078 while its signatures read right went from 51 to 57; turned, the first page's from 0.414
 // to 0.407 while its signatures went from 61 to 63). A 12 read as no digit at 200 dpi, a pixel
 // short of the width of two digits, is read as a one and a two after all (one signature more on
-// each page at 200 dpi, two turned).
+// each page at 200 dpi, two turned); a speck in a digit's hole no longer stops the hole's tracing
+// (one more on the third page speckled, its F1 from 0.444 to 0.442).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
     {"time_keys_1", {0.993, 0.404, 0.911, 0.179, 0.407, 0.100}, {65, 61, 65, 63, 63, 60}},
     {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.078}, {65, 61, 65, 62, 64, 57}},
-    {"time_keys_3", {0.993, 0.208, 0.885, 0.444, 0.581, 0.079}, {65, 63, 65, 61, 63, 60}},
+    {"time_keys_3", {0.993, 0.208, 0.885, 0.442, 0.581, 0.079}, {65, 63, 65, 62, 63, 60}},
 };
 // clang-format on
 

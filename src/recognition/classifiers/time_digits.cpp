@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "recognition/geometry/recog_page.h"
@@ -31,6 +32,62 @@ Run ColumnRunAt(const CRecogPage& page, int x, int y) {
 bool BlackAt(const CRecogPage& page, int x, int y) {
   if (x < 0 || y < 0 || x >= page.Width() || y >= page.Height()) return false;
   return RowRunAt(page, x, y).black;
+}
+
+// Specks of a worn page: a piece of ink at most kDigitSpeckPixels square with no other ink
+// within kDigitSpeckMargin pixels of it. One inside a digit's hole stops the tracing of the hole
+// as a stroke would; the hole tracer reads them as paper.
+constexpr int kDigitSpeckPixels = 3;
+constexpr int kDigitSpeckMargin = 2;
+
+// Whether the black run [x0, x1) of row y is (part of) a speck: the piece of ink it belongs to
+// (joined at sides and corners) fits in kDigitSpeckPixels square, and no other ink lies within
+// kDigitSpeckMargin pixels of the piece's box.
+bool IsSpeck(const CRecogPage& page, int x0, int x1, int y) {
+  if (x1 - x0 > kDigitSpeckPixels) return false;
+  std::vector<std::pair<int, int>> piece, stack;
+  for (int x = x0; x < x1; ++x) stack.push_back({x, y});
+  int l = x0, r = x1 - 1, t = y, b = y;
+  auto inPiece = [&](int x, int yy) { return std::find(piece.begin(), piece.end(), std::pair{x, yy}) != piece.end(); };
+  while (!stack.empty()) {
+    const auto [x, yy] = stack.back();
+    stack.pop_back();
+    if (inPiece(x, yy)) continue;
+    piece.push_back({x, yy});
+    l = std::min(l, x), r = std::max(r, x), t = std::min(t, yy), b = std::max(b, yy);
+    if (r - l >= kDigitSpeckPixels || b - t >= kDigitSpeckPixels) return false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (BlackAt(page, x + dx, yy + dy) && !inPiece(x + dx, yy + dy)) stack.push_back({x + dx, yy + dy});
+  }
+  for (int yy = t - kDigitSpeckMargin; yy <= b + kDigitSpeckMargin; ++yy)
+    for (int x = l - kDigitSpeckMargin; x <= r + kDigitSpeckMargin; ++x)
+      if (BlackAt(page, x, yy) && !inPiece(x, yy)) return false;
+  return true;
+}
+
+// The run of row y through x with specks read as paper: a speck there is a white run together
+// with the white runs beside it, and a white run reaches on over specks beside it.
+Run CleanRowRunAt(const CRecogPage& page, int x, int y) {
+  Run run = RowRunAt(page, x, y);
+  if (run.black && !IsSpeck(page, run.start, run.end, y)) return run;
+  run.black = false;
+  for (int guard = 0; guard < kMaxTraceRows && run.start > 0; ++guard) {
+    const Run left = RowRunAt(page, run.start - 1, y);
+    if (left.start >= run.start || (left.black && !IsSpeck(page, left.start, left.end, y))) break;
+    run.start = left.start;
+  }
+  for (int guard = 0; guard < kMaxTraceRows && run.end < page.Width(); ++guard) {
+    const Run right = RowRunAt(page, run.end, y);
+    if (right.end <= run.end || (right.black && !IsSpeck(page, right.start, right.end, y))) break;
+    run.end = right.end;
+  }
+  return run;
+}
+
+bool CleanBlackAt(const CRecogPage& page, int x, int y) {
+  if (x < 0 || y < 0 || x >= page.Width() || y >= page.Height()) return false;
+  return CleanRowRunAt(page, x, y).black;
 }
 
 int Clamp(const SignProfile& v, int i) { return std::clamp(i, 0, std::max(0, v.n - 1)); }
@@ -253,14 +310,14 @@ int TraceDigitLoop(const SignProbe& p, const Rect16& B, int y0, bool upperHalf) 
   // The seed column: the middle, or the white run beside the ink that crosses it.
   const int ys = y0 - H / 2;
   int x = (l + r) >> 1;
-  const Run m = RowRunAt(p.page, x, ys);
+  const Run m = CleanRowRunAt(p.page, x, ys);
   if (m.black) {
     if (m.start <= l + 1 && m.end >= r - 1) return kNoHole;
-    const Run leftGap = RowRunAt(p.page, m.start - 1, ys);
+    const Run leftGap = CleanRowRunAt(p.page, m.start - 1, ys);
     if (m.start > l + 1 && leftGap.start > l) {
       x = (leftGap.start + leftGap.end) / 2;
     } else if (m.end < r - 1) {
-      const Run rightGap = RowRunAt(p.page, m.end, ys);
+      const Run rightGap = CleanRowRunAt(p.page, m.end, ys);
       if (rightGap.end >= r) return kNoHole;
       x = (rightGap.start + rightGap.end) / 2;
     } else {
@@ -269,14 +326,14 @@ int TraceDigitLoop(const SignProbe& p, const Rect16& B, int y0, bool upperHalf) 
   }
   // Up from y0 through white, then through the ink, into the hole.
   int y = y0, steps = 0;
-  while (steps < H / 4 && y > t && !BlackAt(p.page, x, y)) --y, ++steps;
+  while (steps < H / 4 && y > t && !CleanBlackAt(p.page, x, y)) --y, ++steps;
   if (steps >= H / 4) y = y0;
-  while (y >= t && BlackAt(p.page, x, y)) --y;
+  while (y >= t && CleanBlackAt(p.page, x, y)) --y;
   if (y < t) return kNoHole;
 
   // Up the hole to its top. Runs are taken inside the box; one that leaves it is an open side.
   auto holeRun = [&](int px, int py, int* esc) {
-    Run run = RowRunAt(p.page, px, py);
+    Run run = CleanRowRunAt(p.page, px, py);
     if (run.start <= l) *esc |= kHoleOpenLeft;
     if (run.end >= r) *esc |= kHoleOpenRight;
     run.start = std::max(run.start, l);
@@ -287,7 +344,7 @@ int TraceDigitLoop(const SignProbe& p, const Rect16& B, int y0, bool upperHalf) 
   Run run = holeRun(x, y, &escapes);
   for (int k = 0; k < kMaxTraceRows; ++k) {
     const int xm = (run.start + run.end) / 2;
-    if (y - 1 < t || BlackAt(p.page, xm, y - 1)) break;
+    if (y - 1 < t || CleanBlackAt(p.page, xm, y - 1)) break;
     --y;
     run = holeRun(xm, y, &escapes);
   }
@@ -297,24 +354,24 @@ int TraceDigitLoop(const SignProbe& p, const Rect16& B, int y0, bool upperHalf) 
   int k = 0, clips = 0;
   int probe = run.start;
   for (int yy = y; yy < b && k < kMaxTraceRows; ++yy) {
-    if (BlackAt(p.page, probe, yy)) break;
+    if (CleanBlackAt(p.page, probe, yy)) break;
     const Run hole = holeRun(probe, yy, &escapes);
     HoleRow row{hole.start, hole.start, hole.end, hole.end};
     if (hole.start > l) {
-      const Run leftInk = RowRunAt(p.page, hole.start - 1, yy);
+      const Run leftInk = CleanRowRunAt(p.page, hole.start - 1, yy);
       row.leftOuter = leftInk.start;
-      const Run gap = RowRunAt(p.page, leftInk.start - 1, yy);
-      if (!gap.black && gap.start > l) row.leftOuter = RowRunAt(p.page, gap.start - 1, yy).start;
+      const Run gap = CleanRowRunAt(p.page, leftInk.start - 1, yy);
+      if (!gap.black && gap.start > l) row.leftOuter = CleanRowRunAt(p.page, gap.start - 1, yy).start;
       if (row.leftOuter < l) {
         row.leftOuter = l;
         ++clips;
       }
     }
     if (hole.end < r) {
-      const Run rightInk = RowRunAt(p.page, hole.end, yy);
+      const Run rightInk = CleanRowRunAt(p.page, hole.end, yy);
       row.rightOuter = rightInk.end;
-      const Run gap = RowRunAt(p.page, rightInk.end, yy);
-      if (!gap.black && gap.end < r) row.rightOuter = RowRunAt(p.page, gap.end, yy).end;
+      const Run gap = CleanRowRunAt(p.page, rightInk.end, yy);
+      if (!gap.black && gap.end < r) row.rightOuter = CleanRowRunAt(p.page, gap.end, yy).end;
       row.rightOuter = std::min(row.rightOuter, r);
     }
     rows[k++] = row;
