@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +16,6 @@
 #include "pagegen/print_recipe.h"
 #include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/key_signatures.h"
-#include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/recog_page.h"
 #include "sign_test_util.h"
 
@@ -233,12 +231,7 @@ TEST(Clefs, ThePlainAndTheOctaveTrebleClefsHoldInEveryPrint) {
         std::mt19937 rng(unsigned(std::stoul(print.substr(print.rfind(' ') + 1))));
         pagegen::SpecklePage(printed.get(), kSpecks, rng);
       }
-      // Light print is read from a thickened copy, as recognition reads it.
-      TestPage page{pagegen::RecognitionDib(*printed), {}};
-      if (IsLightPrint(MeasurePrintWeight(page.dib.data())))
-        if (const std::unique_ptr<uint8_t[]> thick = ThickenedCopy(page.dib.data()))
-          std::copy(thick.get(), thick.get() + page.dib.size(), page.dib.begin());
-      ASSERT_EQ(SetUpPage(page), 1);
+      ASSERT_EQ(SetUpPage(PageAsRecognised(*printed)), 1);
       const StavesTable& table = *Geo().m_pStavesTable;
       ASSERT_EQ(table.staffCount, 12);
       std::vector<int16_t> work(size_t(SignWorkWords(Geo())));

@@ -1,5 +1,5 @@
-#include "common/test_env.h"
 #include "recog_test_util.h"
+#include "common/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "images/image_files.h"
 #include "images/image_ops.h"
 #include "platform/gfx/dib.h"
 #include "recognition/geometry/page_setup.h"
+#include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/run_store.h"
 #include "store/store_units.h"
 
@@ -44,6 +46,14 @@ TestPage LoadTestPage(const std::string& relativePath) {
   ShellPtr shell = LoadImageFile(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, relativePath), &format);
   if (!shell || GetListCount(shell.get()) < 1) return {};
   return {pagegen::RecognitionDib(*GetListItem(shell.get(), 0)), {}};
+}
+
+TestPage PageAsRecognised(const EngineImage& image) {
+  TestPage page{pagegen::RecognitionDib(image), {}};
+  if (IsLightPrint(MeasurePrintWeight(page.dib.data())))
+    if (const std::unique_ptr<uint8_t[]> thick = ThickenedCopy(page.dib.data()))
+      std::copy(thick.get(), thick.get() + page.dib.size(), page.dib.begin());
+  return page;
 }
 
 std::string WriteUndecodableCopy(const std::string& tiff, const std::string& name) {
@@ -144,7 +154,8 @@ bool LoadSymbolTruth(const std::string& relativePath, std::vector<pagegen::Symbo
 std::vector<RecognitionStep> SwappedSteps(std::initializer_list<StepSwap> swaps) {
   std::vector<RecognitionStep> steps(RecognitionSteps().begin(), RecognitionSteps().end());
   for (const auto& [name, run] : swaps) {
-    auto at = std::find_if(steps.begin(), steps.end(), [&](const RecognitionStep& s) { return s.name == std::string(name); });
+    auto at =
+        std::find_if(steps.begin(), steps.end(), [&](const RecognitionStep& s) { return s.name == std::string(name); });
     EXPECT_NE(at, steps.end()) << "no step " << name;
     if (at != steps.end()) at->run = run;
   }

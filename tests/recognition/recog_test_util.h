@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pagegen/pagegen.h"
@@ -30,6 +30,9 @@ TestPage MakeTestPage(const pagegen::PageRecipe& recipe);
 TestPage DrawnPage(int width, int height, const std::function<bool(int, int)>& black);
 // The first page of an image file beside the tests (the truth stays empty).
 TestPage LoadTestPage(const std::string& relativePath);
+// A page image as recognition reads it: light print (lines a pixel thick) from a copy whose
+// strokes are thickened, as the recognizer thickens it (the truth stays empty).
+TestPage PageAsRecognised(const EngineImage& image);
 
 // A copy (in the test's folder, under `name`) of a one-page little-endian TIFF file whose coded
 // rows, everything between the file's header and its page directory, are made invalid: the

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/key_signatures.h"
+#include "recognition/classifiers/time_signatures.h"
 #include "recognition/geometry/recog_page.h"
 
 namespace vuvoze::test {
@@ -53,5 +55,14 @@ pagegen::SignRecipe WithDegradation(pagegen::SignRecipe r, const Degradation& d)
 Rect16 BoxOf(const pagegen::SignBox& b) { return Rect16(b.left, b.top, b.right, b.bottom); }
 
 int ClefTypeOf(pagegen::ClefKind c) { return int(c) + kClefTreble; }
+
+int ReadStartTimeSignature(const SignProbe& probe) {
+  Rect16 clefBox, boxes[kKeyAreaBoxes];
+  const int clef = RecognizeStaffStartClef(probe, &clefBox);
+  for (Rect16& b : boxes) b = clefBox;
+  const int keys = FindKeySignature(probe, true, clef, boxes) & 0xFF;
+  Rect16 box = keys > 0 ? boxes[keys - 1] : clefBox;
+  return ReadTimeSignatureAfter(probe, &box);
+}
 
 }  // namespace vuvoze::test

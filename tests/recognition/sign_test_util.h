@@ -38,4 +38,8 @@ Rect16 BoxOf(const pagegen::SignBox& b);
 // The clef type recognition gives a clef kind of the generator (1 treble .. 5 tenor).
 int ClefTypeOf(pagegen::ClefKind c);
 
+// The time signature at the start of the probe's staff, read right of the key signature found
+// right of the clef (or right of the clef): its result word (0 none).
+int ReadStartTimeSignature(const SignProbe& probe);
+
 }  // namespace vuvoze::test

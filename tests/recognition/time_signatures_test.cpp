@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +19,6 @@
 #include "recognition/classifiers/key_signatures.h"
 #include "recognition/classifiers/time_digits.h"
 #include "recognition/classifiers/time_signatures.h"
-#include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/recog_page.h"
 #include "sign_test_util.h"
 
@@ -122,23 +119,13 @@ TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStart
       ASSERT_TRUE(shell && GetListCount(shell.get()) == 1) << name;
       const ImagePtr printed = pagegen::PrintVariant(*GetListItem(shell.get(), 0), variant);
       ASSERT_NE(printed, nullptr) << variant;
-      // Light print is read from a thickened copy, as recognition reads it.
-      TestPage page{pagegen::RecognitionDib(*printed), {}};
-      if (IsLightPrint(MeasurePrintWeight(page.dib.data())))
-        if (const std::unique_ptr<uint8_t[]> thick = ThickenedCopy(page.dib.data()))
-          std::copy(thick.get(), thick.get() + page.dib.size(), page.dib.begin());
-      ASSERT_EQ(SetUpPage(page), 1) << name << " " << variant;
+      ASSERT_EQ(SetUpPage(PageAsRecognised(*printed)), 1) << name << " " << variant;
       const StavesTable& table = *Geo().m_pStavesTable;
       ASSERT_EQ(table.staffCount, 13) << name << " " << variant;
       std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
       for (int k = 0; k < table.staffCount; ++k, ++systems) {
         const SignProbe probe{Geo(), table.entries[k], work.data()};
-        Rect16 clefBox, boxes[kKeyAreaBoxes];
-        const int clef = RecognizeStaffStartClef(probe, &clefBox);
-        for (Rect16& b : boxes) b = clefBox;
-        const int keys = FindKeySignature(probe, true, clef, boxes) & 0xFF;
-        Rect16 box = keys > 0 ? boxes[keys - 1] : clefBox;
-        const int got = ReadTimeSignatureAfter(probe, &box), want = StartTimeOf(lines[size_t(k)]);
+        const int got = ReadStartTimeSignature(probe), want = StartTimeOf(lines[size_t(k)]);
         right += got == want;
         if (got != want) {
           std::ostringstream miss;
@@ -318,12 +305,7 @@ TEST(TimeSignatures, TheSecondEngraversSignaturesAreReadAtEachSystemStart) {
     std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
     for (int k = 0; k < table.staffCount; ++k) {
       const SignProbe probe{Geo(), table.entries[k], work.data()};
-      Rect16 clefBox, boxes[kKeyAreaBoxes];
-      const int clef = RecognizeStaffStartClef(probe, &clefBox);
-      for (Rect16& b : boxes) b = clefBox;
-      const int keys = FindKeySignature(probe, true, clef, boxes) & 0xFF;
-      Rect16 box = keys > 0 ? boxes[keys - 1] : clefBox;
-      EXPECT_EQ(ReadTimeSignatureAfter(probe, &box), pg.times[size_t(k)]) << pg.name << " system " << k;
+      EXPECT_EQ(ReadStartTimeSignature(probe), pg.times[size_t(k)]) << pg.name << " system " << k;
     }
   }
 }

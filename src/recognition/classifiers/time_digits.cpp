@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 
@@ -34,17 +35,16 @@ bool BlackAt(const CRecogPage& page, int x, int y) {
   return RowRunAt(page, x, y).black;
 }
 
-// Specks of a worn page: a piece of ink at most kDigitSpeckPixels square with no other ink
-// within kDigitSpeckMargin pixels of it. One inside a digit's hole stops the tracing of the hole
-// as a stroke would; the hole tracer reads them as paper.
-constexpr int kDigitSpeckPixels = 3;
+// Specks of a worn page: a piece of ink at most kSpeckPixels square (the print weight's specks)
+// with no other ink within kDigitSpeckMargin pixels of it. One inside a digit's hole stops the
+// tracing of the hole as a stroke would; the hole tracer reads them as paper.
 constexpr int kDigitSpeckMargin = 2;
 
 // Whether the black run [x0, x1) of row y is (part of) a speck: the piece of ink it belongs to
-// (joined at sides and corners) fits in kDigitSpeckPixels square, and no other ink lies within
+// (joined at sides and corners) fits in kSpeckPixels square, and no other ink lies within
 // kDigitSpeckMargin pixels of the piece's box.
 bool IsSpeck(const CRecogPage& page, int x0, int x1, int y) {
-  if (x1 - x0 > kDigitSpeckPixels) return false;
+  if (x1 - x0 > kSpeckPixels) return false;
   std::vector<std::pair<int, int>> piece, stack;
   for (int x = x0; x < x1; ++x) stack.push_back({x, y});
   int l = x0, r = x1 - 1, t = y, b = y;
@@ -55,7 +55,7 @@ bool IsSpeck(const CRecogPage& page, int x0, int x1, int y) {
     if (inPiece(x, yy)) continue;
     piece.push_back({x, yy});
     l = std::min(l, x), r = std::max(r, x), t = std::min(t, yy), b = std::max(b, yy);
-    if (r - l >= kDigitSpeckPixels || b - t >= kDigitSpeckPixels) return false;
+    if (r - l >= kSpeckPixels || b - t >= kSpeckPixels) return false;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
         if (BlackAt(page, x + dx, yy + dy) && !inPiece(x + dx, yy + dy)) stack.push_back({x + dx, yy + dy});
