@@ -9,6 +9,7 @@
 #include "scoremidi/score_midi_api.h"
 #include "store/measure_numbers.h"
 #include "store/program_options.h"
+#include "store/row_guards.h"
 #include "store/signatures.h"
 #include "store/staff_scanners.h"
 #include "store/staff_signatures.h"
@@ -112,8 +113,19 @@ bool CEMFDoc::OnUnifyAfterRecognition() {
   if (!unify) return false;
   EnableMidiSync(m_pStore, false);
   m_pEditor->BeginUndo(kScopeScore);
-  UnifyTimeSignatures(*m_pEditor, false);
-  UnifyKeySignatures(*m_pEditor, false);
+  {
+    // Every score-part from its first system, wherever the editing position stands: a
+    // recognition leaves it on the first part without a system, where the passes do nothing.
+    CRowPosition keep(m_pEditor.get(), kEditRow, true);
+    for (int part = 0; part < GetPartCount(h); ++part) {
+      LeaveToHeader(h, kEditRow);
+      if (!GoToPart(h, kEditRow, part) || !GoToPage(h, kEditRow, 0) || !GoToSystem(h, kEditRow, 0) ||
+          !GoToStaff(h, kEditRow, 0))
+        continue;
+      UnifyTimeSignatures(*m_pEditor, false);
+      UnifyKeySignatures(*m_pEditor, false);
+    }
+  }
   EnableMidiSync(m_pStore, true);
   ScoreMidi().RebuildScoreMidi(h, kMidiRow, kWholeScoreProgress);
   m_pEditor->EndUndo(true);

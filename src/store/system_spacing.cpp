@@ -465,11 +465,14 @@ bool AlignStaffStarts(CStoreContext& context) {
       if (next >= 0 && leftOf(next) <= sig.right + s) overlap = std::max(overlap, sig.right - sig.left);
     };
     const int next = NextTopOf(p, current, IsMeasureItem);
-    test(current, next);
+    // A time signature after the key signature belongs to the same preamble, which the
+    // alignment set close on purpose: what follows the time signature is tested instead.
     if (kind == SK_KEY_SIG && next >= 0 && GetKindOfTag(p.At(next)) == SK_TIME_SIG)
       test(next, NextTopOf(p, next, [](int k) {
              return k == SK_CHORD_COLUMN || k == SK_CLEF || k == SK_BARLINE || k == SK_STAFF_END;
            }));
+    else
+      test(current, next);
   }
   if (overlap <= 0) {
     GoToStaff(h, kEditRow, home);

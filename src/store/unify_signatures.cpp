@@ -8,9 +8,11 @@
 #include "scoremidi/score_midi_api.h"
 #include "store/record_positions.h"
 #include "store/record_stream.h"
+#include "store/record_tags.h"
 #include "store/score_editor_bridge.h"
 #include "store/signature_internal.h"
 #include "store/signatures.h"
+#include "store/staff_scanners.h"
 #include "store/staff_signatures.h"
 #include "store/store_blocks.h"
 #include "store/store_context.h"
@@ -233,6 +235,39 @@ uint16_t TimeValue(const SymbolRecord* r) {
   return uint16_t(RecU8(r, kTimeDenominatorOffset) << 8 | RecU8(r, kTimeNumeratorOffset));
 }
 
+// The time signature in force where row 0's system begins: the last one on the first staff of
+// the systems before it in its score-part. False when none stands before it. Row 3 walks.
+bool TimeInForceBefore(CStoreContext& context, uint16_t* value) {
+  ScoreHeader* h = context.GetScore();
+  const StoreCursor& c = h->m_aRow[kEditRow];
+  const int part = c.m_nPart;
+  int page = c.m_nPage, system = c.m_nSystem;
+  bool found = false;
+  while (!found) {
+    if (--system < 0) {
+      if (--page < 0) break;
+      LeaveToHeader(h, kWalkRow);
+      if (!GoToPart(h, kWalkRow, part) || !GoToPage(h, kWalkRow, page)) break;
+      system = GetSystemCount(h, kWalkRow) - 1;
+      if (system < 0) continue;
+    }
+    LeaveToHeader(h, kWalkRow);
+    if (!GoToPart(h, kWalkRow, part) || !GoToPage(h, kWalkRow, page) || !GoToSystem(h, kWalkRow, system) ||
+        !GoToStaff(h, kWalkRow, 0))
+      continue;
+    CStaffScanner scanner(&context, kWalkRow);
+    const int at = scanner.FindLastBefore(-1, kTagTimeSig);
+    StaffPlace p;
+    if (at >= 0 && GetStaffPlace(h, kWalkRow, &p)) {
+      *value = TimeValue(p.At(at));
+      found = true;
+    }
+  }
+  LeaveToHeader(h, kWalkRow);
+  CopyCursorPosition(h, kEditRow, kWalkRow);
+  return found;
+}
+
 // The time step of one system.
 void UnifySystemTimes(CStoreContext& context, uint16_t& reference, bool& pending) {
   ScoreHeader* h = context.GetScore();
@@ -284,10 +319,17 @@ void UnifySystemTimes(CStoreContext& context, uint16_t& reference, bool& pending
 
 int UnifyClefs(CStoreContext& context, bool fromStart) {
   ScoreHeader* h = context.GetScore();
+  StoreCursor* c = GetStoreCursor(h, kEditRow);
+  if (!c) return -1;
+  // Row 0 comes back where it stood, as after the key and time passes: the passes that follow
+  // in the same command start from there, not from the part's last system.
+  const int16_t saved[4] = {c->m_nPart, c->m_nPage, c->m_nSystem, c->m_nStaff};
   if (!StartPass(h, fromStart)) return -1;
   std::array<uint8_t, kLines> lines{};
   CollectLeadingClefs(h, lines.data());
   ForEachSystemFromHere(h, [&] { UnifySystemClefs(context, lines, fromStart); });
+  LeaveToHeader(h, kEditRow);
+  detail::EnterIndices(h, kEditRow, saved);
   return 0;
 }
 
@@ -326,9 +368,14 @@ int UnifyTimeSignatures(CStoreContext& context, bool fromStart) {
   if (!StartPass(h, fromStart)) return -1;
   int x = 0, numerator = 0, denominator = 0;
   uint16_t reference = kCommonTime;
-  if (FindLeadingTimeSignature(h, &x, &numerator, &denominator) == 1)
-    reference = uint16_t(denominator << 8 | numerator);
   bool pending = true;
+  if (FindLeadingTimeSignature(h, &x, &numerator, &denominator) == 1) {
+    reference = uint16_t(denominator << 8 | numerator);
+  } else if (TimeInForceBefore(context, &reference)) {
+    // A pass that starts after the part's first system without a time signature of its own
+    // goes on in the time in force there; that system needs none.
+    pending = false;
+  }
   ForEachSystemFromHere(h, [&] { UnifySystemTimes(context, reference, pending); });
   LeaveToHeader(h, kEditRow);
   detail::EnterIndices(h, kEditRow, saved);
