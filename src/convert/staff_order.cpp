@@ -7,6 +7,7 @@
 #include "convert/saved_row.h"
 #include "convert/voice_settings.h"
 #include "platform/core/memory.h"
+#include "store/copy_staves.h"
 #include "store/selection_delete.h"
 #include "store/store.h"
 
@@ -399,25 +400,9 @@ int InsertStaffFromScore(CStoreContext& context, int row, int part, int position
       FixStaffGroupBits(&sys->m_OwnList, at);
     }
     if (srcIndex >= 0) {
-      StaffBlock* target = GetStoreCursor(h, row)->m_pStaff;
-      const StaffBlock* copy = GetStoreCursor(source, kWalkRow)->m_pStaff;
-      while (target && target->m_nCapacity < copy->m_nCapacity)
-        if (!GrowStaffBlock(h, row)) return 0;
-      target = GetStoreCursor(h, row)->m_pStaff;
-      const int keepCapacity = target->m_nCapacity;
-      std::memset(target->Bytes(), 0, size_t(keepCapacity));
-      std::memcpy(target->Bytes(), copy->Bytes(), size_t(copy->m_nCapacity));
-      target->m_nFree = int16_t(target->m_nFree + (keepCapacity - copy->m_nCapacity));
-      target->m_nCapacity = int16_t(keepCapacity);
-      MoveTextPoolToEnd(target, copy->m_nCapacity);
-      if (thin) {
-        // The record addresses row 0 keeps belong to the old content: enter the staff again.
-        LeaveStaff(h, row);
-        if (!GoToStaff(h, row, at)) return 0;
-        DeleteSelectedRecords(context, kDeleteVoices, dropped, nullptr);
-        target = GetStoreCursor(h, row)->m_pStaff;
-      }
-      if (mapCounts) RemapStaffBlockVoices(target, inverse);
+      if (!CopyStaffBlockContent(h, row, source, kWalkRow) || !GoToStaff(h, row, at)) return 0;
+      if (thin) DeleteSelectedRecords(context, kDeleteVoices, dropped, nullptr);
+      if (mapCounts) RemapStaffBlockVoices(GetStoreCursor(h, row)->m_pStaff, inverse);
       LeaveStaff(source, kWalkRow);
     }
     if (mapCounts && sys->m_OwnList.m_nSystemsPerPage) RemapSystemStaffVoices(sys, at, voiceMap);

@@ -286,7 +286,9 @@ bool CStructureBuilder::CopyWholeScorePart(const StructureScorePart& entry) {
     }
   }
   int outMap[kMaxStaffListEntries];
-  if (CopyStavesToNewPart(*m_pTarget->m_pEditor, hs, chosen, kMaxStaffListEntries, removeVoices, outMap, false) != 1)
+  // Finished below, once the further copies of a staff named twice are in.
+  if (CopyStavesToNewPart(*m_pTarget->m_pEditor, hs, chosen, kMaxStaffListEntries, removeVoices, outMap, false,
+                          false) != 1)
     return false;
   const int newPart = GetPartCount(h) - 1;
 
@@ -309,6 +311,7 @@ bool CStructureBuilder::CopyWholeScorePart(const StructureScorePart& entry) {
     for (int v = 0; v < 4; ++v) keep[v] = !d.remove[v];
     InsertStaffFromScore(*m_pTarget->m_pEditor, kEditRow, newPart, d.position, hs, d.staff, keep, d.voiceMap);
   }
+  FinishCopiedPart(*m_pTarget->m_pEditor, newPart);
 
   if (const std::vector<int>* styles = TextStyleMap(source); styles && !IsIdentity(*styles))
     RemapPartTextStyles(h, kEditRow, newPart, styles->data(), int(styles->size()));

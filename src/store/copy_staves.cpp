@@ -68,23 +68,6 @@ void RebuildPartStaves(PartStaves& to, const PartStaves& from, const bool* chose
   to.m_List.m_nCount = int16_t(k);
 }
 
-// Copies the source row's staff block whole over the target row's (grown first when smaller).
-bool CopyBlock(ScoreHeader* target, int row, ScoreHeader* source, int sourceRow) {
-  const StaffBlock* copy = GetStoreCursor(source, sourceRow)->m_pStaff;
-  while (GetStoreCursor(target, row)->m_pStaff->m_nCapacity < copy->m_nCapacity)
-    if (!GrowStaffBlock(target, row)) return false;
-  StaffBlock* block = GetStoreCursor(target, row)->m_pStaff;
-  const int keep = block->m_nCapacity;
-  std::memset(block->Bytes(), 0, size_t(keep));
-  std::memcpy(block->Bytes(), copy->Bytes(), size_t(copy->m_nCapacity));
-  block->m_nFree = int16_t(block->m_nFree + (keep - copy->m_nCapacity));
-  block->m_nCapacity = int16_t(keep);
-  MoveTextPoolToEnd(block, copy->m_nCapacity);
-  // The record addresses the row keeps belong to the old content: start at the staff's top.
-  LeaveStaff(target, row);
-  return true;
-}
-
 // One system of the source (row 3 on it) rebuilt as the last system of the new part's page
 // at row 0. partStaves: the source part's staff count.
 bool CopySystem(CStoreContext& context, ScoreHeader* source, const bool* chosen, int partStaves,
@@ -121,7 +104,8 @@ bool CopySystem(CStoreContext& context, ScoreHeader* source, const bool* chosen,
     if (!GoToStaff(source, kWalkRow, t)) return false;
     const int number = t < fromList->Count() ? fromList->m_aEntry[t].m_nPartStaff : t;
     if (number >= partStaves || !GoToStaff(target, kEditRow, number)) return false;
-    if (!CopyBlock(target, kEditRow, source, kWalkRow) || !GoToStaff(target, kEditRow, number)) return false;
+    if (!CopyStaffBlockContent(target, kEditRow, source, kWalkRow) || !GoToStaff(target, kEditRow, number))
+      return false;
     if (removeVoices && chosen[number]) {
       bool any = false;
       for (int v = 0; v < 4; ++v) any |= removeVoices[number][v] != 0;
@@ -155,6 +139,24 @@ bool CopySystem(CStoreContext& context, ScoreHeader* source, const bool* chosen,
 
 }  // namespace
 
+bool CopyStaffBlockContent(ScoreHeader* target, int row, ScoreHeader* source, int sourceRow) {
+  const StaffBlock* copy = GetStoreCursor(source, sourceRow)->m_pStaff;
+  if (!copy || !GetStoreCursor(target, row)->m_pStaff) return false;
+  // Growing moves the block: the row's staff is read again after each step.
+  while (GetStoreCursor(target, row)->m_pStaff->m_nCapacity < copy->m_nCapacity)
+    if (!GrowStaffBlock(target, row)) return false;
+  StaffBlock* block = GetStoreCursor(target, row)->m_pStaff;
+  const int keep = block->m_nCapacity;
+  std::memset(block->Bytes(), 0, size_t(keep));
+  std::memcpy(block->Bytes(), copy->Bytes(), size_t(copy->m_nCapacity));
+  block->m_nFree = int16_t(block->m_nFree + (keep - copy->m_nCapacity));
+  block->m_nCapacity = int16_t(keep);
+  MoveTextPoolToEnd(block, copy->m_nCapacity);
+  // The record addresses the row keeps belong to the old content: start at the staff's top.
+  LeaveStaff(target, row);
+  return true;
+}
+
 int InitNewPartStaffHeads(CStoreContext& context, int row, ScoreHeader* source, int sourceRow, const int* map) {
   ScoreHeader* h = context.GetScore();
   if (!h || !source || !map || row != kEditRow) return 0;
@@ -185,7 +187,7 @@ int InitNewPartStaffHeads(CStoreContext& context, int row, ScoreHeader* source, 
 }
 
 int CopyStavesToNewPart(CStoreContext& context, ScoreHeader* source, const bool* chosen, int count,
-                        const int (*removeVoices)[4], int* outMap, bool fresh) {
+                        const int (*removeVoices)[4], int* outMap, bool fresh, bool finish) {
   CScoreStore* store = context.m_pStore;
   ScoreHeader* target = context.GetScore();
   if (!store || !target || !source || !chosen || !outMap) return -1;
@@ -244,19 +246,32 @@ int CopyStavesToNewPart(CStoreContext& context, ScoreHeader* source, const bool*
       if (!CopySystem(context, source, chosenAll, partStaves, removeVoices, newIndex, g == 0 && y == 0)) return -1;
     }
   }
-  // Signatures and rests consistent over the new part, from its first system.
-  LeaveToHeader(target, kEditRow);
   const int newPart = GetPartCount(target) - 1;
-  if (GoToPart(target, kEditRow, newPart) && GoToPage(target, kEditRow, 0) && GoToSystem(target, kEditRow, 0) &&
+  if (finish) {
+    FinishCopiedPart(context, newPart);
+  } else {
+    LeaveToHeader(target, kEditRow);
+    if (GoToPart(target, kEditRow, newPart) && GoToPage(target, kEditRow, 0) && GoToSystem(target, kEditRow, 0))
+      GoToStaff(target, kEditRow, 0);
+  }
+  return 1;
+}
+
+void FinishCopiedPart(CStoreContext& context, int part) {
+  ScoreHeader* target = context.GetScore();
+  if (!target) return;
+  MidiSyncOff sync(context.m_pStore);
+  // Signatures and rests consistent over the part, from its first system.
+  LeaveToHeader(target, kEditRow);
+  if (GoToPart(target, kEditRow, part) && GoToPage(target, kEditRow, 0) && GoToSystem(target, kEditRow, 0) &&
       GoToStaff(target, kEditRow, 0)) {
     UnifyKeySignatures(context, true);
     UnifyTimeSignatures(context, true);
     FillEmptyMeasures(context, true);
   }
   LeaveToHeader(target, kEditRow);
-  if (GoToPart(target, kEditRow, newPart) && GoToPage(target, kEditRow, 0) && GoToSystem(target, kEditRow, 0))
+  if (GoToPart(target, kEditRow, part) && GoToPage(target, kEditRow, 0) && GoToSystem(target, kEditRow, 0))
     GoToStaff(target, kEditRow, 0);
-  return 1;
 }
 
 }  // namespace vuvoze

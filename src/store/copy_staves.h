@@ -28,10 +28,23 @@ class CStoreContext;
 // goes after target's last part. Row 0 of target is left on the new part's first staff; the
 // source's rows are put back. Score-MIDI synchronisation is off during the copy.
 //
+// The part is then finished (FinishCopiedPart) unless `finish` is false: a caller that adds
+// further staves to it finishes it itself once they are in, so that they share its signatures.
+//
 // 1 on success; 0 when no staff is chosen; -1 when source's row 0 is above score-part depth
 // or an insertion fails (the caller discards or rolls back what was made).
 int CopyStavesToNewPart(CStoreContext& target, ScoreHeader* source, const bool* chosen, int count,
-                        const int (*removeVoices)[4], int* outMap, bool fresh);
+                        const int (*removeVoices)[4], int* outMap, bool fresh, bool finish = true);
+// Makes a copied score-part of target consistent from its first system: every system's staves
+// begin with the key and time signatures in force, and empty measures get rests. Row 0 is
+// left on the part's first staff.
+void FinishCopiedPart(CStoreContext& target, int part);
+
+// Copies the staff block under source's sourceRow whole over the one under target's row (grown
+// first when smaller), text pool included. The row is left at system depth, since the record
+// addresses it kept belong to the old content. False when either row stands on no staff or
+// the block cannot grow enough.
+bool CopyStaffBlockContent(ScoreHeader* target, int row, ScoreHeader* source, int sourceRow);
 
 // On every staff of the row's (row 0's) system whose block is not marked selected (it received
 // no copied block): the first clef and key signature of source part staff map[staff] of the

@@ -3,18 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "convert/score_midi_service.h"
+#include "convert/smf_notes.h"
 #include "convert/staff_order.h"
 #include "document/score_doc_services.h"
+#include "editor/barline_layout.h"
+#include "editor/store_services.h"
 #include "midi/instrument_names.h"
+#include "midi/mid_doc.h"
 #include "scorecontext/staff_groups.h"
 #include "scorestructure/structure_builder.h"
+#include "store/barlines.h"
 #include "store/copy_staves.h"
 #include "store/header_versions.h"
+#include "store/measure_numbers.h"
 #include "store/signatures.h"
 #include "structure_build_fixture.h"
 
@@ -200,6 +208,174 @@ TEST_F(StructureBuildTest, ADocumentWithoutScorePartsIsNotMade) {
   s.m_Documents.emplace_back().m_strName = "Empty.vez";
   Build(s);
   EXPECT_TRUE(made.empty());
+}
+
+// ---- new scores as they play ----------------------------------------------------------------
+
+// The open scores with their music: the piano a waltz in 3/4 with one sharp (four measures of
+// quarters on both staves of both systems, enough that every staff block has grown past its
+// first size), the flute a melody in common time. New scores are played through the program's
+// own score-to-MIDI conversion.
+class StructurePlayTest : public StructureBuildTest {
+ protected:
+  void SetUp() override {
+    StructureBuildTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_previousMidi = SetScoreMidi(&midi);
+    WriteMusic(*piano, 2, 3, 4, 1);
+    if (HasFatalFailure()) return;
+    WriteMusic(*flute, 1, 0, 4, 0);
+  }
+  void TearDown() override {
+    // Every score goes while the conversion that made its sequence is installed.
+    made.clear();
+    piano.reset();
+    flute.reset();
+    SetScoreMidi(m_previousMidi);
+    StructureBuildTest::TearDown();
+  }
+
+  // The signatures at the start of the first system, barlines splitting both systems into
+  // four measures, and three quarters a measure on every staff.
+  void WriteMusic(CEMFDoc& doc, int staves, int numerator, int denominator, int sharps) {
+    static constexpr int kMeasureStarts[] = {300, 800, 1250, 1700};
+    ScoreHeader* h = doc.GetEditorHeader();
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    Rect16 r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+    const int middle = (r.top + r.bottom) / 2;
+    if (sharps) {
+      ASSERT_GE(InsertKeySignature(*doc.m_pEditor, {r.left + 80, middle}, 16, sharps), 0);
+    }
+    ASSERT_GE(InsertTimeSignature(*doc.m_pEditor, {r.left + 160, middle}, numerator, denominator, 0), 0);
+    for (int system : {0, 1}) {
+      for (int i = 1; i < 4; ++i) {
+        ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, system, 0));
+        r = h->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+        const int at = InsertBarline(h, {r.left + kMeasureStarts[i], (r.top + r.bottom) / 2}, kBarlineSingle);
+        ASSERT_GE(at, 0);
+        ASSERT_GE(LayoutBarline(*doc.m_pEditor, at), 0);
+      }
+      for (int staff = 0; staff < staves; ++staff)
+        for (int m = 0; m < 4; ++m)
+          for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(AddNote(doc, staff, 0, kMeasureStarts[m] + 130 + 100 * k, (m + k) % 5 - 2 - staff, system));
+    }
+    ASSERT_EQ(RenumberMeasures(h, 0), 1);
+    ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+    ASSERT_GT(h->m_aRow[kEditRow].m_pStaff->m_nCapacity, kFirstBlockBytes) << "a block grown past its first size";
+  }
+
+  // The notes each track plays (a track a staff), in time order, as key@onset+length.
+  std::vector<std::string> Tracks(CEMFDoc& doc) {
+    ScoreHeader* h = doc.GetEditorHeader();
+    ScoreMidi().RebuildScoreMidi(h, kEditRow, 0);
+    CMidDoc* seq = midi.GetScoreMidDoc(doc.GetScoreStore(), h, false);
+    std::vector<uint8_t> bytes;
+    if (!seq || !seq->m_Song.WriteMidiData(kWriteFormat1, bytes)) return {"no sequence"};
+    std::vector<SmfNote> notes = NotesOf(ReadSmf(bytes), 96);
+    std::vector<std::vector<SmfNote>> byTrack;
+    for (SmfNote n : notes) {
+      if (n.track >= int(byTrack.size())) byTrack.resize(size_t(n.track) + 1);
+      n.channel = 0;  // a track's voices play on channels of their own
+      byTrack[size_t(n.track)].push_back(n);
+    }
+    std::vector<std::string> out;
+    for (std::vector<SmfNote>& t : byTrack)
+      if (!t.empty()) {
+        std::sort(t.begin(), t.end());
+        out.push_back(NoteString(t));
+      }
+    return out;
+  }
+
+  // On the walk row's staff: the value of its first time signature (-1 none), its first key
+  // signature's count of sharps (0 none), and the staff x of its first chord (-1 none).
+  struct StaffStart {
+    int time = -1, sharps = 0, chord = -1, clef = -1;
+  };
+  static StaffStart StartOf(ScoreHeader* h) {
+    StaffStart out;
+    out.clef = FirstClef(h, kWalkRow);
+    for (int off : RecordOffsets(h, kWalkRow)) {
+      const uint8_t* r = RecordAt(h, kWalkRow, off);
+      const auto* record = reinterpret_cast<const SymbolRecord*>(r);
+      if (RecU32(r, 0) == TagWord("tmsg") && out.time < 0)
+        out.time = RecU8(record, kTimeDenominatorOffset) << 8 | RecU8(record, kTimeNumeratorOffset);
+      if (RecU32(r, 0) == TagWord("kysg") && out.sharps == 0) out.sharps = RecU8(record, kKeyCountOffset);
+      if (RecU32(r, 0) == TagWord("vrte") && out.chord < 0) out.chord = record->m_rcBounds.left;
+    }
+    return out;
+  }
+
+  static constexpr int kFirstBlockBytes = 1024;
+  CScoreMidiService midi{&EditorStoreServices()};
+
+ private:
+  IScoreMidi* m_previousMidi = nullptr;
+};
+
+// A new score of a score's staves as they stand, and with a staff duplicated (a copy of the
+// staff's item linked into its score part, Apply to New): every staff plays its source staff's
+// notes in every system, the duplicate its original's; each keeps its clef and key in every
+// system and its time signature at the start, and the first measure's chords stand where they
+// stood. (The duplicate used to be an empty staff of the first system only, because its blocks
+// were not grown to the size of the source's; the score then lost its 3/4, playing in 4/4.)
+TEST_F(StructurePlayTest, EveryStaffPlaysItsSourceStaffsNotesDuplicatesIncluded) {
+  CEMFDoc* p = piano.get();
+  CEMFDoc* f = flute.get();
+  const struct {
+    const char* name;
+    CEMFDoc* source;
+    std::vector<StructurePart> parts;
+    std::vector<int> from;  // the source staff of each new staff
+    int time;               // the time signature the new score starts in
+    int sharps;
+  } cases[] = {
+      {"the piano as it stands", p, {Part(p, 0, "Right", {0, 1}), Part(p, 1, "Left", {0})}, {0, 1}, 4 << 8 | 3, 1},
+      {"the upper staff duplicated",
+       p,
+       {Part(p, 0, "Right", {0, 1}), Part(p, 0, "Right", {0, 1}), Part(p, 1, "Left", {0})},
+       {0, 0, 1},
+       4 << 8 | 3,
+       1},
+      {"the melody in common time duplicated",
+       f,
+       {Part(f, 0, "Flute", {0}), Part(f, 0, "Flute", {0})},
+       {0, 0},
+       4 << 8,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> source = Tracks(*c.source);
+    ASSERT_EQ(source.size(), c.source == p ? 2u : 1u);
+    ScoreHeader* hs = c.source->GetEditorHeader();
+    std::vector<StaffStart> sourceStarts;
+    for (int staff = 0; staff < int(source.size()); ++staff) {
+      ASSERT_TRUE(EnterStaff(hs, kWalkRow, 0, 0, 0, staff));
+      sourceStarts.push_back(StartOf(hs));
+    }
+    made.clear();
+    Build(OneScore(c.parts));
+    ASSERT_EQ(made.size(), 1u);
+    std::vector<std::string> expected;
+    for (int s : c.from) expected.push_back(source[size_t(s)]);
+    EXPECT_EQ(Tracks(*made[0]), expected);
+    ScoreHeader* h = made[0]->GetEditorHeader();
+    for (int system : {0, 1})
+      for (size_t k = 0; k < c.from.size(); ++k) {
+        SCOPED_TRACE("system " + std::to_string(system) + ", staff " + std::to_string(k));
+        ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, system, int(k)));
+        const StaffStart start = StartOf(h);
+        const StaffStart& was = sourceStarts[size_t(c.from[k])];
+        EXPECT_EQ(start.clef, was.clef);
+        EXPECT_EQ(start.sharps, c.sharps);
+        if (system == 0) {
+          EXPECT_EQ(start.time, c.time);
+          EXPECT_NEAR(start.chord, was.chord, 10) << "the first measure's chords stay where they stood";
+        }
+      }
+  }
 }
 
 TEST(StructureTitles, TheNumberIsCountedUpPastTheOpenScoresTitles) {
