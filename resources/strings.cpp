@@ -1072,6 +1072,10 @@ constexpr StringEntry kStrings[] = {
     {65327, "Library name:"},
     {65328, "A library named %1 exists already. Replace it?"},
     {65329, "There is no library in %1 yet."},
+    {65330, "VEZ Document \"%1\":"},
+    {65331, "Score Part \"%1\":"},
+    {65332, "Part \"%1\":"},
+    {65333, "Voice \"%1\":"},
     {65440, "The character %1 cannot be stored in a score."},
 };
 

@@ -16,6 +16,7 @@
 
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
+#include "platform/gfx/windows1252.h"
 #include "store/program_options.h"
 
 namespace vuvoze {
@@ -24,6 +25,8 @@ namespace {
 constexpr uint32_t kMixingHintBit = 0x0002;  // show bit of message kStrMixingRefused
 constexpr uint32_t kStrDerivedFrom = 1158, kStrDerivedFromRemoved = 1159, kStrInsertedByUser = 1160,
                    kStrChildOf = 1161, kStrNoParent = 1162, kStrOriginal = 1163;
+// "VEZ Document "%1":" ... "Voice "%1":", the first line of a refusal's message.
+constexpr uint32_t kStrDocumentItem = 65330, kStrScorePartItem = 65331, kStrPartItem = 65332, kStrVoiceItem = 65333;
 constexpr int kInsertMenuFirst = 256;  // Insert menu: 256 document, 257 score part, 258 part
 const QColor kCellFill(240, 255, 240);
 const QColor kSelectedFill(240, 240, 255);
@@ -430,11 +433,18 @@ int CScoreStructureDlg::Accept() {
                                              kStrPartTooManyChildren,
                                              kStrPartMixesVoices};
     static constexpr int kLimits[] = {0, 0, kMaxDocumentScoreParts, kMaxScorePartParts, kMaxPartVoices, 0};
+    // The first line names the item at fault, which may stand in a hidden column.
+    static constexpr uint32_t kItemNames[kStructureColumns] = {kStrDocumentItem, kStrScorePartItem, kStrPartItem,
+                                                               kStrVoiceItem};
     const int e = check.m_nError - 1;
-    ShowRow(m_Work.m_aColumns[check.m_nColumn].m_aItems[check.m_nIndex].m_nRow);
+    const StructureItem& item = m_Work.m_aColumns[check.m_nColumn].m_aItems[check.m_nIndex];
+    ShowRow(item.m_nRow);
     UpdateButtons();
     Redraw();
-    MessageBoxId(kMessages[e], kMbOk | kMbIconWarning, 0, std::to_string(kLimits[e]));
+    const std::string name = FromWindows1252(item.m_strName.data(), int(item.m_strName.size())).toStdString();
+    Ui().MessageBox(FormatString(kItemNames[check.m_nColumn], {name}) + "\n\n" +
+                        FormatString(kMessages[e], {std::to_string(kLimits[e])}),
+                    ProgramName(), kMbOk | kMbIconWarning);
     return check.m_nError;
   }
   m_Initial.CopyColumns(m_Work);

@@ -137,7 +137,8 @@ TEST_F(ScoreStructureDlgTest, ApplyToNewRefusesAnInvalidGridAndKeepsTheDialogOpe
   ui.Clear();
   EXPECT_EQ(dlg.Accept(), 1);
   ASSERT_EQ(ui.Texts().size(), 1u);
-  EXPECT_EQ(ui.Texts()[0], "This item has no parent.\nEvery ScorePart, Part & Voice should have a parent.");
+  EXPECT_EQ(ui.Texts()[0],
+            "Score Part \"SA\":\n\nThis item has no parent.\nEvery ScorePart, Part & Voice should have a parent.");
   EXPECT_EQ(dlg.result(), 0) << "still open";
   EXPECT_EQ(dlg.m_Initial.m_aColumns[1].m_aItems.size(), 2u) << "the initial grid is untouched";
 
@@ -163,7 +164,40 @@ TEST_F(ScoreStructureDlgTest, TooManyChildrenNamesTheLimit) {
   }
   EXPECT_EQ(dlg.Accept(), 5);
   ASSERT_EQ(ui.Texts().size(), 1u);
-  EXPECT_EQ(ui.Texts()[0], "This item has too much child.\nVEZ Part should not exceed 4 children.");
+  EXPECT_EQ(ui.Texts()[0], "Part \"p0\":\n\nThis item has too much child.\nVEZ Part should not exceed 4 children.");
+}
+
+// Each refusal names the item at fault in its first line, also an item of the hidden voice
+// column (the message used to say only "This item ...", leaving the user to find it).
+TEST_F(ScoreStructureDlgTest, ARefusalNamesTheItemAtFault) {
+  const struct {
+    const char* name;
+    int column, id;  // the item made faulty
+    int16_t parent;  // its new parent (-1 none)
+    int error;
+    const char* firstLine;
+  } cases[] = {
+      {"a part without a parent", 2, 1, -1, 1, "Part \"p1\":"},
+      {"a voice of the hidden column without a parent", 3, 2, -1, 1, "Voice \"v2\":"},
+      {"a document without a child", 0, 1, -1, 2, "VEZ Document \"B\":"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dlg.m_Work.CopyColumns(dlg.m_Initial);
+    if (c.error == 2) {
+      // B's score part goes to A: B is left without a child.
+      StructureColumn& parts = dlg.m_Work.m_aColumns[1];
+      parts.m_aItems[parts.FindById(1)].m_nParent = 0;
+    } else {
+      StructureColumn& column = dlg.m_Work.m_aColumns[c.column];
+      column.m_aItems[column.FindById(c.id)].m_nParent = c.parent;
+    }
+    ui.Clear();
+    EXPECT_EQ(dlg.Accept(), c.error);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_EQ(ui.Texts()[0].substr(0, ui.Texts()[0].find('\n')), c.firstLine);
+    EXPECT_TRUE(Selected(c.column, c.id)) << "the item at fault is selected";
+  }
 }
 
 TEST_F(ScoreStructureDlgTest, ItemPropertiesTellWhereAnItemComesFrom) {
