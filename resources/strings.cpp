@@ -1076,6 +1076,7 @@ constexpr StringEntry kStrings[] = {
     {65331, "Score Part \"%1\":"},
     {65332, "Part \"%1\":"},
     {65333, "Voice \"%1\":"},
+    {65334, "%1 is not a guitar chord library or its version is unsupported.\nThe library was left as it was."},
     {65440, "The character %1 cannot be stored in a score."},
 };
 

@@ -541,7 +541,9 @@ void CChordLibManageDlg::OnImport() {
     MessageBoxId(kStrNotALibraryName, kMbOk | kMbIconWarning, 0, name);
     return;
   }
-  m_library.LoadFile(path);
+  // A file that is no library, or a damaged one, leaves the library as it was and the dialog
+  // open for another choice.
+  if (m_library.LoadFile(path, kStrNotAChordLibraryKept) < 0) return;
   m_nResult = kManageImported;
   EndDialog(m_nResult);
 }

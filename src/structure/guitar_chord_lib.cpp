@@ -279,7 +279,7 @@ uint32_t CGuitarChordLib::ParseFile(std::span<const uint8_t> bytes, std::vector<
   return 0;
 }
 
-int CGuitarChordLib::LoadFile(const fs::path& path) {
+int CGuitarChordLib::LoadFile(const fs::path& path, uint32_t foreign) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return -1;
   // The largest file a library can be; a larger one is read only as far as needed to say so.
@@ -307,8 +307,9 @@ int CGuitarChordLib::LoadFile(const fs::path& path) {
     args = {Reason(kStrLengthMismatch, {"0", std::to_string(kGuitarChordDefBytes), std::to_string(size - 12)})};
   }
   if (problem == kStrNotAChordLibrary) {
-    MessageBoxId(kStrNotAChordLibrary, kMbOk | kMbIconWarning);
-    LoadFromResource(kBuiltInChordLibrary);
+    // The library stays as it was: whoever asked decides what comes instead (LoadDefault the
+    // built-in library; an import nothing, so that the user's chords are not lost).
+    MessageBoxId(foreign, kMbOk | kMbIconWarning, 0, path.filename().string());
     return -1;
   }
   if (problem != 0) {

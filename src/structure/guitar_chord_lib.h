@@ -34,7 +34,9 @@ constexpr uint32_t kBuiltInChordLibrary = 73;
 constexpr uint32_t kChordLibraryFilter = 72;
 // Messages.
 constexpr uint32_t kStrCantLoadResource = 160;
-constexpr uint32_t kStrNotAChordLibrary = 161;
+constexpr uint32_t kStrNotAChordLibrary = 161;  // "... Default library will be loaded instead."
+// "%1 is not a guitar chord library ...": an import that leaves the library as it was.
+constexpr uint32_t kStrNotAChordLibraryKept = 65334;
 constexpr uint32_t kStrChordLibraryDamaged = 65320;
 constexpr uint32_t kStrChordLibraryNotWritten = 65325;
 constexpr uint32_t kStrNotALibraryName = 65326;
@@ -86,10 +88,12 @@ class CGuitarChordLib {
   // The compact form of the library (the built-in data block's format).
   std::vector<uint8_t> CompactForm() const;
 
-  // Replaces the library by a library file; the number of entries, -1 on failure: silently
-  // when it cannot be opened; with message 161 and the built-in library for a wrong magic or
-  // version; with a message naming the damage, the library unchanged, for a damaged file.
-  int LoadFile(const std::filesystem::path& path);
+  // Replaces the library by a library file; the number of entries, -1 on failure, the
+  // library then unchanged: silently when it cannot be opened; with message `foreign` (the
+  // file's name as its argument) for a file of another kind or a version above 3; with a
+  // message naming the damage for a damaged file. LoadDefault says that the built-in library
+  // comes instead (161); an import, that the library stays as it was.
+  int LoadFile(const std::filesystem::path& path, uint32_t foreign = kStrNotAChordLibrary);
   // Writes the library as a version-3 file, atomically; false (with a message) on failure.
   bool SaveFile(const std::filesystem::path& path) const;
   // The user's library, else the built-in one (message 160 when that is missing too); the

@@ -22,12 +22,14 @@
 #include <QToolButton>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "common/test_env.h"
 #include "dialogs/guitar_chord_dlg.h"
 #include "platform/core/files.h"
+#include "platform/core/resources.h"
 #include "platform/core/ui_recorder.h"
 
 namespace vuvoze::test {
@@ -392,6 +394,57 @@ TEST_F(GuitarChordDialog, LibraryFilesAreExportedImportedResetAndCleared) {
   static_cast<QPushButton*>(name.item(IDC_OK))->click();
   EXPECT_EQ(name.m_strName, "blues");
   EXPECT_EQ(name.result(), IDC_OK);
+}
+
+// An import of a file that is no library (empty, of another kind, of a later version) or of a
+// damaged one says so and leaves the library, the chord and the dialog as they were: the user's
+// chords are kept (they used to be replaced by the built-in library) and another file can be
+// chosen.
+TEST_F(GuitarChordDialog, AFailedImportKeepsTheLibraryAsItWas) {
+  std::vector<uint8_t> later = library.FileBytes(), cut = library.FileBytes();
+  later[4] = 4;
+  cut.resize(cut.size() - 10);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t message;
+  } cases[] = {
+      {"empty", {}, kStrNotAChordLibraryKept},
+      {"foreign", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 224}, kStrNotAChordLibraryKept},
+      {"later", later, kStrNotAChordLibraryKept},
+      {"cut", cut, kStrChordLibraryDamaged},
+  };
+  auto dlg = Open(Chord(kC, "", "", {-1, 3, 2, 0, 1, 0}));
+  dlg->Library().RemoveAt(5);  // the user's own change, not saved yet
+  const std::vector<uint8_t> before = dlg->Library().FileBytes();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(env.libraryFolder / (std::string(c.name) + ".gcl"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    int result = -1;
+    bool open = false;
+    dlg->m_runManage = [&](CChordLibManageDlg& manage) -> int {
+      manage.m_askName = [&](bool, const std::vector<std::string>&, std::string* name) {
+        *name = c.name;
+        return true;
+      };
+      manage.show();
+      static_cast<QPushButton*>(manage.item(kManageImport))->click();
+      open = manage.isVisible();
+      result = manage.Result();
+      return result;
+    };
+    ui.Clear();
+    dlg->OnFile();
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_EQ(ui.Texts()[0].rfind(FormatString(c.message, {std::string(c.name) + ".gcl", ""}).substr(0, 20), 0), 0u)
+        << ui.Texts()[0];
+    EXPECT_EQ(ui.Texts()[0].find("Default library"), std::string::npos);
+    EXPECT_EQ(result, kManageNothing);
+    EXPECT_TRUE(open) << "the management dialog waits for another choice";
+    EXPECT_EQ(dlg->Library().FileBytes(), before);
+    EXPECT_EQ(Label(dlg->Chord()), "C");
+  }
 }
 
 // The dialog as the score editor reaches it: modal, through the chord cursor.

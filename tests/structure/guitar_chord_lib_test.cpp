@@ -150,7 +150,11 @@ TEST_F(ChordLibraryFiles, EveryDamagedFileIsRefusedWholeWithAMessage) {
   }
 }
 
-TEST_F(ChordLibraryFiles, AForeignFileOrVersionGivesTheBuiltInLibraryAndAMissingOneIsSilent) {
+// A file of another kind or version, or an empty one, is refused with a message and leaves the
+// library as it was (a failed import used to replace the user's chords by the built-in ones);
+// the user's library file found so gives the built-in library, as the message says. A missing
+// file is silent.
+TEST_F(ChordLibraryFiles, AForeignFileLeavesTheLibraryAndTheDefaultTakesTheBuiltInOne) {
   const std::vector<uint8_t> good = Sample().FileBytes();
   CGuitarChordLib builtIn;
   ASSERT_GT(builtIn.LoadFromResource(kBuiltInChordLibrary), 0);
@@ -158,11 +162,15 @@ TEST_F(ChordLibraryFiles, AForeignFileOrVersionGivesTheBuiltInLibraryAndAMissing
   v4[4] = 4;
   v0[4] = 0;
   foreign[0] = 'G';
-  for (const auto& bytes : {v4, v0, foreign, std::vector<uint8_t>{'g', 'l'}}) {
+  for (const auto& bytes : {v4, v0, foreign, std::vector<uint8_t>{'g', 'l'}, std::vector<uint8_t>{}}) {
     Write(dir / "other.gcl", bytes);
     CGuitarChordLib lib = Sample();
     ui.Clear();
-    EXPECT_EQ(lib.LoadFile(dir / "other.gcl"), -1);
+    EXPECT_EQ(lib.LoadFile(dir / "other.gcl", kStrNotAChordLibraryKept), -1);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{FormatString(kStrNotAChordLibraryKept, {"other.gcl"})});
+    EXPECT_TRUE(SameEntries(lib, Sample())) << "the library as it was";
+    ui.Clear();
+    EXPECT_EQ(lib.LoadDefault(dir / "other.gcl"), builtIn.GetCount());
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{LoadString(kStrNotAChordLibrary)});
     EXPECT_TRUE(SameEntries(lib, builtIn));
   }
