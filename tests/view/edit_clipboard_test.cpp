@@ -221,24 +221,27 @@ TEST_F(EditClipboard, ATieArrivesWhenBothItsNotesAreCopiedAndNotWhenOneStaysBehi
   const Tie source = ties(0);
   ASSERT_EQ(source.begins, 1);
   ASSERT_EQ(source.ends, 1);
-  // Where the first measure starts and ends, and the column of the tie's second note.
-  int barline = -1, endColumn = -1, column = -1;
+  // The column of the tie's second note (the tie goes over the first barline) and the column
+  // after it: the selections end before that one.
+  int endColumn = -1, afterEnd = -1, column = -1;
   WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
-    if (r->m_dwTag == kTagChordColumn) column = at;
+    if (r->m_dwTag == kTagChordColumn) {
+      if (endColumn >= 0 && afterEnd < 0) afterEnd = at;
+      column = at;
+    }
     if (r->m_dwTag == kTagTieEnd && endColumn < 0) endColumn = column;
-    if (r->m_dwTag == kTagBarline && barline < 0) barline = at;
     return true;
   });
   ASSERT_GT(endColumn, 0);
-  ASSERT_GT(barline, endColumn);
+  ASSERT_GT(afterEnd, endColumn);
   const struct {
     const char* what;
     int first, last;  // the treble's records selected
     int tiesArriving;
   } cases[] = {
-      {"both notes: the tie inside", 0, barline, 1},
+      {"both notes: the tie inside", 0, afterEnd - 1, 1},
       {"the first note: the tie leaves the selection", 0, endColumn - 1, 0},
-      {"the second note: the tie comes into the selection", endColumn, barline, 0},
+      {"the second note: the tie comes into the selection", endColumn, afterEnd - 1, 0},
   };
   CEMFView* b = Open("b.vez");
   ASSERT_NE(b, nullptr);
