@@ -22,6 +22,7 @@
 #include "document/score_doc_services.h"
 #include "imagewin/image_doc.h"
 #include "midi/mid_doc.h"
+#include "midi/midi_song.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gui/doctemplate.h"
@@ -185,6 +186,8 @@ CDocumentBase* CNoteweaveApp::OpenDocumentFile(const std::string& path) {
 }
 
 bool CNoteweaveApp::CheckFileBeforeClosing(uint32_t mask, const std::string& path) {
+  // A MIDI file is read up to its header as opening reads it, which says what is wrong itself.
+  if (mask & kMaskMidiOverview) return CMidiSong::CheckMidiFile(path);
   std::string problem;
   if (mask & kMaskImage) problem = CImageDoc::OpenProblem(path);
   if (problem.empty()) return true;

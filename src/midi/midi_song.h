@@ -226,6 +226,11 @@ class CMidiSong : public CMidiItem {
   // --- files (smf_reader.cpp, smf_writer.cpp) ---
   // Reads a Standard MIDI File or RIFF MIDI file into this (empty) song; 1 on success.
   int ReadMidiFile(const std::string& path);
+  // Reads a file as ReadMidiFile does up to its header, into nothing: false, with the message
+  // reading it would show, when the file cannot be read as a song (too large, unreadable,
+  // empty, no header). The tracks after a header always give a song (what was lost in them
+  // is told when it is read).
+  static bool CheckMidiFile(const std::string& path);
   int ReadMidiData(std::span<const uint8_t> bytes, const std::string& name);
   // Writes the song (mode kWrite...); 1 when the file was written completely.
   int WriteMidiFile(const std::string& path, int mode);

@@ -370,19 +370,67 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, MidiReadL
   return 1;
 }
 
-int CMidiSong::ReadMidiFile(const std::string& path) {
+namespace {
+
+// The bytes of a MIDI file; false, with the message shown, when the file is too large to be
+// one or cannot be read.
+bool LoadMidiBytes(const std::string& path, std::string& bytes) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
-  std::string bytes;
   if (!ec && size > kMaxMidiFileBytes) {
     MessageBoxId(kStrNotMidiFile, kMbOk | kMbIconStop);
-    return 0;
+    return false;
   }
   if (ec || !files::ReadWholeFile(path, bytes, ec)) {
     MessageBoxId(kStrUnableToOpen, kMbOk | kMbIconStop, 0, path);
-    return 0;
+    return false;
   }
+  return true;
+}
+
+// The start of a file's data, before its tracks: the outer RIFF chunk of a RIFF MIDI file into
+// riff (riff emptied and the reading back at the first byte otherwise), then the header. False,
+// with the message shown, when the data is no MIDI file.
+bool ReadMidiStart(CMidiFile& file, std::span<const uint8_t> bytes, const std::string& name, RiffChunkInfo& riff,
+                   RiffChunkInfo*& parent, CMidiFileHeader& header) {
+  parent = nullptr;
+  if (bytes.empty()) {
+    MessageBoxId(kStrEmptyFile, kMbOk | kMbIconStop, 0, name);
+    return false;
+  }
+  RiffChunkInfo first;
+  if (!DescendChunk(file.Reader(), first, nullptr)) {
+    MessageBoxId(kStrNotMidiFile, kMbOk | kMbIconStop);
+    return false;
+  }
+  if (first.ckid == kFourCCRiff) {
+    riff = first;
+    parent = &riff;
+  } else {
+    riff = {};
+    file.Reader().Seek(0);
+  }
+  return header.Read(file, parent) != 0;
+}
+
+}  // namespace
+
+int CMidiSong::ReadMidiFile(const std::string& path) {
+  std::string bytes;
+  if (!LoadMidiBytes(path, bytes)) return 0;
   return ReadMidiData({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, path);
+}
+
+bool CMidiSong::CheckMidiFile(const std::string& path) {
+  std::string bytes;
+  if (!LoadMidiBytes(path, bytes)) return false;
+  const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  CMidiFile file(data);
+  file.ResetReadState();
+  RiffChunkInfo riff;
+  RiffChunkInfo* parent = nullptr;
+  CMidiFileHeader header;
+  return ReadMidiStart(file, data, path, riff, parent, header);
 }
 
 namespace {
@@ -405,10 +453,6 @@ std::string DescribeLosses(const MidiReadLosses& losses, int announced, int foun
 
 int CMidiSong::ReadMidiData(std::span<const uint8_t> bytes, const std::string& name) {
   CMidDoc* doc = m_pDoc;
-  if (bytes.empty()) {
-    MessageBoxId(kStrEmptyFile, kMbOk | kMbIconStop, 0, name);
-    return 0;
-  }
   uint32_t perWhole = doc->m_nTicksPerWhole[1] ? doc->m_nTicksPerWhole[1] : kDefaultTicksPerWhole;
   uint32_t snapRatio = doc->m_nSnapTicks > 0 ? perWhole / uint32_t(doc->m_nSnapTicks) : 0;
 
@@ -418,20 +462,8 @@ int CMidiSong::ReadMidiData(std::span<const uint8_t> bytes, const std::string& n
   doc->m_nPlayTime = doc->m_nPunchIn = doc->m_nPunchOut = kNoTime;
   ReadingFile reading(doc);
 
-  RiffChunkInfo first;
-  if (!DescendChunk(file.Reader(), first, nullptr)) {
-    MessageBoxId(kStrNotMidiFile, kMbOk | kMbIconStop);
-    return 0;
-  }
   RiffChunkInfo* parent = nullptr;
-  if (first.ckid == kFourCCRiff) {
-    m_ChunkInfo = first;
-    parent = &m_ChunkInfo;
-  } else {
-    m_ChunkInfo = {};
-    file.Reader().Seek(0);
-  }
-  if (!m_Header.Read(file, parent)) {
+  if (!ReadMidiStart(file, bytes, name, m_ChunkInfo, parent, m_Header)) {
     Clear();
     return 0;
   }
