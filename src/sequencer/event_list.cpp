@@ -784,8 +784,9 @@ void CElstView::OnActivateView(bool active) {
 }
 
 std::span<const uint32_t> CElstView::MenuCommandsLeftOut() const {
-  // Show Track 0 is the overview's.
-  static constexpr uint32_t kLeftOut[] = {ID_VIEW_SHOW_TRACK0};
+  // Show Track 0 is the overview's; the zoom mode and stepping from track to track are the
+  // piano roll's.
+  static constexpr uint32_t kLeftOut[] = {ID_VIEW_SHOW_TRACK0, ID_EDIT_MODE_ZOOM, ID_SEQ_NEXT_TRACK, ID_SEQ_PREV_TRACK};
   return kLeftOut;
 }
 

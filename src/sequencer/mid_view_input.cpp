@@ -721,10 +721,12 @@ void CMidView::OnZoomMode(uint32_t) {
     setCursor(ZoomCursor(1));
   else
     setCursor(Qt::ArrowCursor);
-  // The controller views of the sequence zoom their value axis in the same mode.
+  // The controller view under this roll zooms its value axis in the same mode; those under the
+  // sequence's other rolls keep the mode of their own roll.
   if (CMidDoc* doc = GetMidDoc())
     for (IDocumentObserver* observer : doc->Views())
-      if (auto* controllers = dynamic_cast<CGrCtView*>(observer)) controllers->SetZoomTool(m_bZoomMode);
+      if (auto* controllers = dynamic_cast<CGrCtView*>(observer); controllers && &controllers->Roll() == this)
+        controllers->SetZoomTool(m_bZoomMode);
 }
 
 void CMidView::OnUpdateZoomMode(CCmdUI& ui) { ui.SetCheck(m_bZoomMode ? 1 : 0); }

@@ -562,8 +562,10 @@ void COverView::OnUpdateShowTrack0(CCmdUI& ui) {
 }
 
 std::span<const uint32_t> COverView::MenuCommandsLeftOut() const {
-  // No track of its own: the track's options and a program change on the track are not here.
-  static constexpr uint32_t kLeftOut[] = {ID_SEQ_OPTIONS_TRACK, ID_SEQ_EDIT_PROGRAM_CHANGE};
+  // No track of its own: the track's options, a program change on the track, stepping from
+  // track to track and playing the current track alone are not here.
+  static constexpr uint32_t kLeftOut[] = {ID_SEQ_OPTIONS_TRACK, ID_SEQ_EDIT_PROGRAM_CHANGE, ID_SEQ_NEXT_TRACK,
+                                          ID_SEQ_PREV_TRACK, ID_REALTIME_SOLO};
   return kLeftOut;
 }
 

@@ -451,6 +451,11 @@ TEST_F(CommandReach, EveryMenuItemWorksSomewhereAndEveryHandledCommandIsIssued) 
   // A sequence of a conductor track and a track of eight quarters.
   ASSERT_NE(App().OpenDocumentFile(TwoTrackFile("two tracks.mid").string()), nullptr);
   Begin("piano roll", 20483, SequenceViewCommands());
+  // A third track, empty, so that the roll can step from track to track both ways (View >
+  // Previous Page / Next Page).
+  if (auto* sequence = dynamic_cast<CMidDoc*>(Frame().GetActiveView()->GetDocument()))
+    sequence->m_Song.AddTrack(true, kNoTrack, true, true);
+  Look();
   Route(32808);  // Next Track
   Look();
   Route(57642);  // Select All

@@ -7,10 +7,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "app/app_fixture.h"
@@ -142,6 +145,100 @@ TEST_F(SequenceMenuTest, RealtimeAndOptionsMenusDriveTheOpenSequence) {
   Stop();
 }
 
+// The menus of the sequence windows, each for its own kind of view: the piano roll offers its
+// zoom mode (Edit > Edit Mode > Zoom) and Previous Page / Next Page, which step from track to
+// track; the overview, which has no track of its own, keeps the zoom mode but neither the
+// stepping nor Solo; the event list has none of the three, and no empty Edit Mode menu.
+TEST_F(SequenceMenuTest, EachSequenceWindowOffersItsOwnZoomTrackSteppingAndSolo) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  // Two tracks beside the file's track 0, so that a roll of track 1 can step both ways.
+  for (int i = 0; i < 2; ++i) ASSERT_NE(doc->m_Song.AddTrack(true, kNoTrack, true, true), kNoTrack);
+  // Where a command stands in the menu bar: "Menu>Item" or "Menu>Submenu>Item"; empty when absent.
+  std::function<std::string(QMenu*, uint32_t, const std::string&)> find = [&](QMenu* menu, uint32_t id,
+                                                                              const std::string& path) {
+    Frame().UpdateMenu(menu);
+    for (QAction* a : menu->actions()) {
+      const std::string here = path + ">" + a->text().remove('&').toStdString();
+      if (a->menu()) {
+        if (std::string found = find(a->menu(), id, here); !found.empty()) return found;
+      } else if (!a->isSeparator() && a->data().toUInt() == id) {
+        return here.substr(1);
+      }
+    }
+    return std::string();
+  };
+  auto where = [&](uint32_t id) {
+    for (QAction* top : Frame().menuBar()->actions())
+      if (top->menu())
+        if (std::string found = find(top->menu(), id, ">" + top->text().remove('&').toStdString()); !found.empty())
+          return found;
+    return std::string();
+  };
+  auto emptyMenus = [&] {
+    int n = 0;
+    for (QMenu* menu : Frame().menuBar()->findChildren<QMenu*>()) {
+      const QList<QAction*> items = menu->actions();
+      if (menu->menuAction()->isVisible() && Frame().menuBar()->isAncestorOf(menu) &&
+          std::none_of(items.begin(), items.end(), [](QAction* a) { return !a->isSeparator(); }))
+        ++n;
+    }
+    return n;
+  };
+  auto activate = [&](int kind) {
+    for (IDocumentObserver* o : doc->Views())
+      if (auto* v = dynamic_cast<CView*>(o); v && dynamic_cast<ISequenceView*>(o)->GetViewKind() == kind) {
+        Frame().MdiArea()->setActiveSubWindow(v->GetParentFrame());
+      }
+    QApplication::processEvents();
+    auto* active = dynamic_cast<ISequenceView*>(Frame().GetActiveView());
+    EXPECT_NE(active, nullptr);
+    if (active) {
+      EXPECT_EQ(active->GetViewKind(), kind);
+    }
+    return active && active->GetViewKind() == kind;
+  };
+
+  // The file opened in a piano roll of its track; an overview and an event list beside it.
+  ASSERT_TRUE(doc->OpenView(kViewOverview, kNoTrack));
+  ASSERT_TRUE(doc->OpenView(kViewEventList, 1));
+  struct Case {
+    int kind;
+    std::string zoom, previous, next, solo;
+  };
+  const Case cases[] = {
+      {kViewPianoRoll, "Edit>Edit Mode>Zoom\tCtrl+Q", "View>Previous Page", "View>Next Page", "Realtime>Solo"},
+      {kViewOverview, "Edit>Edit Mode>Zoom\tCtrl+Q", "", "", ""},
+      {kViewEventList, "", "", "", "Realtime>Solo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_TRUE(activate(c.kind));
+    EXPECT_EQ(where(ID_EDIT_MODE_ZOOM), c.zoom);
+    EXPECT_EQ(where(ID_SEQ_PREV_TRACK), c.previous);
+    EXPECT_EQ(where(ID_SEQ_NEXT_TRACK), c.next);
+    EXPECT_EQ(where(ID_REALTIME_SOLO), c.solo);
+    EXPECT_EQ(emptyMenus(), 0);
+  }
+
+  // In the roll the items work: Zoom switches its zoom mode, Next Page shows the next track.
+  ASSERT_TRUE(activate(kViewPianoRoll));
+  auto* roll = dynamic_cast<CMidView*>(Frame().GetActiveView());
+  ASSERT_NE(roll, nullptr);
+  ASSERT_TRUE(Frame().route(ID_EDIT_MODE_ZOOM));
+  EXPECT_TRUE(roll->m_bZoomMode);
+  ASSERT_TRUE(Frame().route(ID_EDIT_MODE_ZOOM));
+  EXPECT_FALSE(roll->m_bZoomMode);
+  roll->SelectTrack(1);
+  ASSERT_EQ(roll->GetViewTrack(), 1);
+  ASSERT_TRUE(Frame().route(ID_SEQ_NEXT_TRACK));
+  EXPECT_EQ(roll->GetViewTrack(), 2);
+  ASSERT_TRUE(Frame().route(ID_SEQ_PREV_TRACK));
+  EXPECT_EQ(roll->GetViewTrack(), 1);
+  Stop();
+}
+
 // A piano roll that took the keyboard's input (it was focused) and then closed leaves the
 // recorder nothing of itself: the step keys typed afterwards in another window of the
 // sequence, with Step Time Record on and nothing recording, reach no closed window and still
@@ -152,15 +249,16 @@ TEST_F(SequenceMenuTest, StepKeysAfterTheFocusedRollClosedReachNoClosedWindow) {
   ASSERT_NE(doc, nullptr);
   CSequencePlayback* playback = CSequencePlayback::Of(*doc);
   ASSERT_NE(playback, nullptr);
-  auto* overview = dynamic_cast<CMidView*>(doc->Views().front());
-  ASSERT_NE(overview, nullptr);
+  // The window the file opened in (a piano roll of its track); the keys are typed there.
+  auto* other = dynamic_cast<CMidView*>(doc->Views().front());
+  ASSERT_NE(other, nullptr);
   ASSERT_TRUE(Frame().route(ID_STEP_TIME_RECORD));
   ASSERT_TRUE(playback->m_Recorder.m_bStepTime);
 
   ASSERT_TRUE(doc->OpenView(kViewPianoRoll, 1));
   CMidView* roll = nullptr;
   for (IDocumentObserver* o : doc->Views())
-    if (auto* v = dynamic_cast<CMidView*>(o); v && v->GetViewKind() == kViewPianoRoll) roll = v;
+    if (auto* v = dynamic_cast<CMidView*>(o); v && v != other && v->GetViewKind() == kViewPianoRoll) roll = v;
   ASSERT_NE(roll, nullptr);
   QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
   QApplication::sendEvent(roll, &focusIn);
@@ -175,7 +273,7 @@ TEST_F(SequenceMenuTest, StepKeysAfterTheFocusedRollClosedReachNoClosedWindow) {
   EXPECT_NE(playback->m_Recorder.m_Target.view, rollAsTarget) << "the recorder forgot the closed roll";
   for (const CMidiRecorder::RecordSlot& slot : playback->m_Recorder.m_Slots) EXPECT_NE(slot.view, rollAsTarget);
 
-  // Each step key once more, typed in the overview: a step length key still sets the step.
+  // Each step key, typed in the other window: a step length key still sets the step.
   struct Key {
     const char* name;
     int key;
@@ -190,7 +288,7 @@ TEST_F(SequenceMenuTest, StepKeysAfterTheFocusedRollClosedReachNoClosedWindow) {
     SCOPED_TRACE(k.name);
     for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
       QKeyEvent key(type, k.key, k.modifiers);
-      if (!App().PreTranslateMessage(overview, &key)) QApplication::sendEvent(overview, &key);
+      if (!App().PreTranslateMessage(other, &key)) QApplication::sendEvent(other, &key);
     }
   }
   EXPECT_EQ(playback->m_Recorder.m_nStepNum, 1);

@@ -55,10 +55,10 @@ class ControllerView : public ::testing::Test {
     m_view.FollowRoll();
     m_view.LoadControllerPoints();
   }
-  // A stroke across the pane from (time0, value0) to (time1, value1); the value the pixel
+  // A stroke across the pane (the view's, or in) from (time0, value0) to (time1, value1); the value the pixel
   // where it starts stands for (a pixel holds more than one value of a tall range).
-  int Stroke(double time0, int value0, double time1, int value1, bool shift = false) {
-    CGrCtMidiPane& pane = m_view.Pane();
+  int Stroke(double time0, int value0, double time1, int value1, bool shift = false, CGrCtMidiPane* in = nullptr) {
+    CGrCtMidiPane& pane = in ? *in : m_view.Pane();
     int x0, y0, x1, y1;
     pane.ValueToPixel(time0, value0, &x0, &y0);
     pane.ValueToPixel(time1, value1, &x1, &y1);
@@ -255,6 +255,37 @@ TEST_F(ControllerView, TheRollsZoomModeMakesThePaneZoom) {
   QApplication::processEvents();
   EXPECT_DOUBLE_EQ(m_view.Pane().ValueFrom(), from);
   EXPECT_DOUBLE_EQ(m_view.Pane().ValueTo(), to);
+}
+
+// Two piano rolls of one sequence, each with its controller view: the zoom mode of one roll
+// is its own pane's alone, so that the other pane still draws.
+TEST_F(ControllerView, ZoomModeInOneRollLeavesTheOtherRollsPaneDrawing) {
+  CMidView otherRoll(*m_scene.tmpl, *m_scene.doc);
+  otherRoll.resize(kSceneWidth, kSceneHeight);
+  otherRoll.show();
+  otherRoll.SelectTrack(1);
+  CGrCtView otherPane(otherRoll, *m_scene.doc);
+  otherPane.resize(kSceneWidth, 160);
+  otherPane.show();
+  QApplication::processEvents();
+  otherPane.FollowRoll();
+  m_view.SelectController(7);
+  otherPane.SelectController(7);
+
+  ASSERT_TRUE(m_scene.view->OnCmdMsg(ID_EDIT_MODE_ZOOM, nullptr));
+  EXPECT_EQ(m_view.Pane().Tool(), CGrCtPaneWnd::kToolZoom);
+  EXPECT_EQ(otherPane.Pane().Tool(), CGrCtPaneWnd::kToolDraw) << "the other roll is not in zoom mode";
+  // A stroke in the other pane draws controller events.
+  const int events = m_scene.Track().CountControllerEvents(0, 7);
+  Stroke(200, 40, 800, 100, false, &otherPane.Pane());
+  EXPECT_GT(m_scene.Track().CountControllerEvents(0, 7), events);
+
+  // The other roll's own zoom mode, switched on and off, leaves the first pane zooming.
+  ASSERT_TRUE(otherRoll.OnCmdMsg(ID_EDIT_MODE_ZOOM, nullptr));
+  EXPECT_EQ(otherPane.Pane().Tool(), CGrCtPaneWnd::kToolZoom);
+  ASSERT_TRUE(otherRoll.OnCmdMsg(ID_EDIT_MODE_ZOOM, nullptr));
+  EXPECT_EQ(otherPane.Pane().Tool(), CGrCtPaneWnd::kToolDraw);
+  EXPECT_EQ(m_view.Pane().Tool(), CGrCtPaneWnd::kToolZoom);
 }
 
 // A change of the sequence reloads the curve only when it touches it: events of the curve's

@@ -8,13 +8,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QStyle>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/core/document.h"
 #include "platform/core/progress.h"
@@ -525,10 +526,18 @@ bool CMDIFrameWnd::RemoveMenuCommand(uint32_t id) {
     QMenu* popup = (*it)->menu();
     if (!popup) continue;
     if (RemoveFrom(popup, id)) return true;
-    // Popups nested inside this one, last first.
+    // Popups nested inside this one, last first; one left with no command goes too.
     QList<QAction*> subs = popup->actions();
-    for (auto s = subs.rbegin(); s != subs.rend(); ++s)
-      if ((*s)->menu() && RemoveFrom((*s)->menu(), id)) return true;
+    for (auto s = subs.rbegin(); s != subs.rend(); ++s) {
+      QMenu* sub = (*s)->menu();
+      if (!sub || !RemoveFrom(sub, id)) continue;
+      const QList<QAction*> left = sub->actions();
+      if (std::none_of(left.begin(), left.end(), [](QAction* a) { return !a->isSeparator(); })) {
+        popup->removeAction(*s);
+        sub->deleteLater();
+      }
+      return true;
+    }
   }
   return false;
 }
