@@ -9,6 +9,7 @@
 #include "notescore/note_score.h"
 #include "notescore/page_staves.h"
 #include "recognize_tool.h"
+#include "store/store_context.h"
 
 namespace vuvoze::test {
 
@@ -36,6 +37,18 @@ bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t o
     *error = "the page could not be saved";
     return false;
   }
+  return RecognizeImageFile(
+      tif, optionBits, [&](CStoreContext& context) { read(context.m_pHeader); }, error, optionBitsOff, fretboardStrings,
+      cleanUp);
+}
+
+bool RecognizeImageFile(const std::string& tif, uint16_t optionBits, const std::function<void(CStoreContext&)>& read,
+                        std::string* error, uint16_t optionBitsOff, int fretboardStrings, bool cleanUp) {
+  QTemporaryDir dir;
+  if (!dir.isValid()) {
+    *error = "no temporary folder";
+    return false;
+  }
   recognize::Options options;
   options.output = dir.filePath("page.vez").toStdString();
   options.pages = {tif};
@@ -48,7 +61,7 @@ bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t o
     *error = err.str();
     return false;
   }
-  return notescore::ReadOpenedScore(options.output, read, error);
+  return notescore::ReadOpenedScoreContext(options.output, read, error);
 }
 
 std::vector<std::pair<int, int>> StaffShifts(ScoreHeader* h, const pagegen::PageTruth& truth) {

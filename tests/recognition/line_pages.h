@@ -14,6 +14,7 @@
 #include "pagegen/note_page.h"
 
 namespace vuvoze {
+class CStoreContext;
 struct ScoreHeader;
 }  // namespace vuvoze
 
@@ -29,6 +30,11 @@ constexpr double kLinePageSkewDegrees = 0.5;
 bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t optionBits,
                        const std::function<void(ScoreHeader*)>& read, std::string* error, uint16_t optionBitsOff = 0,
                        int fretboardStrings = 0, bool cleanUp = true);
+
+// Recognises the page image file `tif` as RecognizeLinePage does and lets `read` read the score
+// through its context; false with the reason in *error.
+bool RecognizeImageFile(const std::string& tif, uint16_t optionBits, const std::function<void(CStoreContext&)>& read,
+                        std::string* error, uint16_t optionBitsOff = 0, int fretboardStrings = 0, bool cleanUp = true);
 
 // The marks `read` takes from the score of the page recognised with the option bits `on`
 // turned on and `off` turned off; a page that cannot be recognised fails the test.

@@ -540,6 +540,15 @@ const std::vector<const char*> kEngravedThree = {
     "######......#######..", "#####.......######...", ".###.......######....", ".####....#######.....",
     "..#############......", "....########........"};
 
+// The tuplet 3 of another engraver at 300 dpi, an italic of hairlines: its top and its foot are
+// its first and last rows, and its middle stroke the widest.
+const std::vector<const char*> kItalicThree = {
+    "........######..", ".......#...####.", "......#......###", ".....#.......###", ".............###",
+    ".............###", ".............###", "............###.", "...........###..", ".........###....",
+    "......#####.....", ".....########...", ".........####...", "..........####..", "...........###..",
+    "...........###..", "...........###..", "...........###..", "...........###..", "...........##...",
+    "...........##...", "..........##....", "###......##.....", "#####...##......", "########........"};
+
 TEST(LineShapes, TheDigitThreeHasThreeStrokesAndAnOpenLeftSide) {
   // Line spacing 16 here, W 12: a 3 is at most 24 wide and 48 high, more than 6 wide.
   const struct {
@@ -555,6 +564,12 @@ TEST(LineShapes, TheDigitThreeHasThreeStrokesAndAnOpenLeftSide) {
        1,
        {100, 100, 112, 124}},
       {"a 3 of the engraving font", Pixels(100, 100, kEngravedThree), {95, 95, 125, 135}, 1, {100, 100, 121, 130}},
+      {"an italic 3 of hairlines", Pixels(100, 100, kItalicThree), {95, 95, 125, 135}, 1, {100, 100, 116, 125}},
+      {"an italic E of hairlines",
+       Any({Box(102, 100, 116, 101), Box(101, 101, 104, 125), Box(102, 112, 112, 113), Box(100, 124, 114, 125)}),
+       {95, 95, 125, 135},
+       0,
+       {}},
       {"an E",
        Any({Box(100, 100, 112, 103), Box(100, 111, 108, 114), Box(100, 121, 112, 124), Box(100, 100, 103, 124)}),
        {95, 95, 125, 135},
@@ -666,9 +681,10 @@ TEST(LineShapes, BoxesExtendAlongStrokesAndOverSmallGapsWhenBridging) {
 
 TEST(LineShapes, AOneSidedBracketFindsItsOtherHookBeyondItsNumber) {
   // A tuplet bracket: hooks 13 high at x 100 and 257, lines 3 thick at row 200 from 100 to
-  // 160 and from 200 to 260, and (number above) a 3 of 12 x 20 between them. Spacing 16.
-  auto bracket = [](int threeLeft, bool withThree) {
-    std::vector<Ink> parts = {Box(100, 200, 103, 213), Box(100, 200, 160, 203), Box(200, 200, 260, 203),
+  // 160 and from 200 to `lineEnd` (260), and (number above) a 3 of 12 x 20 between them.
+  // Spacing 16.
+  auto bracket = [](int threeLeft, bool withThree, int lineEnd) {
+    std::vector<Ink> parts = {Box(100, 200, 103, 213), Box(100, 200, 160, 203), Box(200, 200, lineEnd, 203),
                               Box(257, 200, 260, 213)};
     if (withThree) {
       const int x = threeLeft;
@@ -683,15 +699,19 @@ TEST(LineShapes, AOneSidedBracketFindsItsOtherHookBeyondItsNumber) {
     int threeLeft;
     bool withThree, leftGiven;
     bool completed;
+    int lineEnd = 260;
   } cases[] = {
       {"right hook found", 174, true, true, true},
       {"left hook found", 174, true, false, true},
       {"no number between the hooks", 174, false, true, false},
       {"the number far from the middle", 163, true, true, false},
+      // A sloping bracket that runs into a staff line beyond its number: the line, followed
+      // far past the other hook's reach (W 12: 120 pixels), is no half of the bracket.
+      {"a line beyond the number reaching past the other hook", 174, true, true, false, 590},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Drawn d(bracket(c.threeLeft, c.withThree), 300, 16);
+    Drawn d(bracket(c.threeLeft, c.withThree, c.lineEnd), 300, 16);
     ASSERT_TRUE(d.ok);
     CLineCandidate b;
     if (c.leftGiven)
@@ -707,6 +727,41 @@ TEST(LineShapes, AOneSidedBracketFindsItsOtherHookBeyondItsNumber) {
       EXPECT_EQ(std::vector<int>({found.left, found.top, found.right, found.bottom}), expected);
       EXPECT_EQ(std::vector<int>({b.rect.left, b.rect.right}), std::vector<int>({100, 260}));
     }
+  }
+}
+
+// Brackets under the notes (hooks up) with an italic 3 across the line between their halves,
+// found by scanning the band under a staff (rows 300-364, spacing 16, W 12): a line three rows
+// thick from x 100 to 260, broken from 166 to 190 by the 3, with hooks two columns wide ending
+// at one height, 8
+// rows above the line's higher end. Level, the hooks reach 10 rows above the line's lowest row;
+// sloping (as one engraver slopes a bracket with its beam), each half has a long hook at its
+// outer end and none at the other, and the halves stand at different heights.
+TEST(LineShapes, ABracketUnderTheNotesIsFoundLevelOrSloping) {
+  const struct {
+    const char* name;
+    int rise;  // rows the line rises from its left end to its right end
+  } cases[] = {{"level", 0}, {"rising", 12}, {"falling", -12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto yAt = [&](int x) { return 420 - c.rise * (x - 100) / 160; };
+    const int hookTop = std::min(yAt(100), yAt(260)) - 8;
+    const Ink ink = Any({Line(100, yAt(100), 166, yAt(166)), Line(190, yAt(190), 259, yAt(259)),
+                         Box(100, hookTop, 102, yAt(100) + 3), Box(258, hookTop, 260, yAt(259) + 3),
+                         Pixels(170, yAt(178) - 11, kItalicThree)});
+    Drawn d(ink, 300, 16);
+    ASSERT_TRUE(d.ok);
+    d.loc.findTriplets = true;
+    d.loc.ScanRegion(0, 380, 600, 460);
+    CLineSymbolClassifiers().FinishBrackets(d.loc);
+    int complete = 0;
+    for (const auto& b : d.loc.brackets) {
+      if (!b || b->leftEnd.IsEmpty() || b->rightEnd.IsEmpty()) continue;
+      ++complete;
+      EXPECT_EQ(b->side, 1);
+      EXPECT_EQ(std::vector<int>({b->rect.left, b->rect.right}), std::vector<int>({100, 260}));
+    }
+    EXPECT_EQ(complete, 1);
   }
 }
 

@@ -1,15 +1,28 @@
 // Triplets on generated note pages: a 3 beside the beam of every beamed group of three and
 // brackets with their 3 over runs of three unbeamed chords, recognised into tuplets of the score
 // with the Triplets option at the level reached; the options switch the search on and off, and
-// Implied makes every beamed group of three a triplet without its 3.
+// Implied makes every beamed group of three a triplet without its 3. Engraved pages of triplets
+// under brackets leave nothing of their brackets to the text step.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "common/test_env.h"
 #include "line_pages.h"
 #include "notescore/arc_score.h"
 #include "recognition/driver/recog_options.h"
+#include "scorecontext/lyric_text.h"
+#include "store/chord_cursors.h"
+#include "store/record_tags.h"
+#include "store/record_walk.h"
+#include "store/staff_block.h"
+#include "store/store_blocks.h"
+#include "store/store_context.h"
+#include "store/store_rows.h"
+#include "store/text_pool.h"
 
 namespace vuvoze {
 namespace {
@@ -136,6 +149,62 @@ TEST(TupletPages, TheTripletsAndImpliedOptionsSwitchTheSearch) {
       EXPECT_EQ(s.recognised, 0);
     }
   }
+}
+
+// What the text step made of an engraved page recognised with the option bits given on (the
+// program's default options besides): every lyric syllable and every text written below the top
+// of the page's first staff (the title stands above it).
+struct PageWords {
+  std::vector<std::string> syllables, texts;
+};
+PageWords RecogniseWords(const std::string& tif, uint16_t on) {
+  PageWords out;
+  std::string error;
+  const bool read = test::RecognizeImageFile(
+      test::JoinPath(VUVOZE_TEST_DATA_DIR, tif), on,
+      [&](CStoreContext& context) {
+        ScoreHeader* header = context.m_pHeader;
+        auto enter = [&](int system, int staff) {
+          return LeaveToHeader(header, 1) && GoToPart(header, 1, 0) && GoToPage(header, 1, 0) &&
+                 GoToSystem(header, 1, system) && GoToStaff(header, 1, staff);
+        };
+        int firstStaffTop = -1;
+        for (int s = 0; enter(s, 0); ++s)
+          for (int t = 0; enter(s, t); ++t) {
+            const Rect16 staff = *GetStaffRect(header, 1);
+            if (firstStaffTop < 0) firstStaffTop = staff.top;
+            CVrteCursor columns(&context, 1, -1);
+            for (int at = columns.Next(); at >= 0; at = columns.Next()) {
+              if (!columns.GetColumnRecord()) continue;
+              const CLyricText lyric(columns.GetLyric(), kSyllableWordEnd);
+              for (int v = 0; v < lyric.GetVerseCount(); ++v) out.syllables.push_back(lyric.GetVerse(v));
+            }
+            WalkRecords(RowStaffBlock(header, 1), 0, [&](int at, SymbolRecord* r) {
+              if (r->m_dwTag == kTagText && staff.top + r->m_rcBounds.bottom > firstStaffTop)
+                out.texts.push_back(CLyricText(CTextCursor(&context, 1, at).GetText(), kSyllableWordEnd).GetVerse(0));
+              return true;
+            });
+          }
+        LeaveToHeader(header, 1);
+      },
+      &error);
+  EXPECT_TRUE(read) << tif << ": " << error;
+  return out;
+}
+
+// Engraved pages of triplets over a bass staff (tests/recognition/engraved: tuplet_brackets of
+// one engraver, tuplets_song of another, whose italic 3 was not read, every bracket left to
+// the text step): a bracket's number and its ends below the upper staff are no lyric syllables
+// ("wsD", "LJW Usu" with extenders) and no texts, whether lyrics are looked for under the
+// last staff of a system or not (the brackets' reading is held by the guard of engraved pages).
+TEST(TupletPages, ABracketsNumberIsNoSyllable) {
+  for (const char* tif : {"engraved/tuplet_brackets.tif", "engraved/tuplets_song.tif"})
+    for (const uint16_t lyrics : {uint16_t(0), kRecogLyricsUnderLastStaff}) {
+      SCOPED_TRACE(std::string(tif) + (lyrics ? " with lyrics under the last staff" : ""));
+      const PageWords words = RecogniseWords(tif, uint16_t(kRecogText | kRecogTriplets | lyrics));
+      EXPECT_EQ(words.syllables, std::vector<std::string>{});
+      EXPECT_EQ(words.texts, std::vector<std::string>{});
+    }
 }
 
 }  // namespace

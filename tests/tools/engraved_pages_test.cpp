@@ -191,7 +191,8 @@ constexpr GuardedPage kGuardedPages[] = {
     // ties of g1~ | g1~ were lost, each traced onto its whole note's rim past the head's middle
     // (0.976).
     {"lines",          "lines",        true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
-    {"triplets",       "triplets",     true,  {1.000, 1.000, 0.974, 0.974, 0.923, 0.845}},
+    // At 200 dpi a 3 whose top stroke thins to the box's first row was no 3 (0.845).
+    {"triplets",       "triplets",     true,  {1.000, 1.000, 0.974, 0.974, 0.923, 1.000}},
     {"endings",        "endings",      true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     // Speckled, the tempo mark's note over the first bar was played: the bar of its "=" beside
     // the head's edge was taken for a ledger line under it (0.913).
@@ -244,6 +245,17 @@ constexpr GuardedPage kGuardedPages[] = {
     {"meters_song",    "meters_song",  false, {1.000, 0.967, 1.000, 1.000, 1.000, 1.000}},
     // An upbeat told by the last measure alone.
     {"pickup",         "pickup",       false, {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
+    // Triplets of eighths under brackets with their 3, above and below the notes, beamed
+    // triplets with their 3 alone and quarter triplets under brackets, over a bass staff
+    // (tuplet_brackets; 0.741 at 200 dpi, where its 3 thins to strokes a row or two thick at
+    // the box's edges). The same of the second engraver (tuplets_song: 0.477, 0.873, 0.457,
+    // 0.457, 0.505, 0.475 before), whose italic 3, of hairlines, was no 3: every bracketed
+    // measure too full. Its brackets slope with the beams, hooks ending level (a half of each
+    // has one hook, the halves stand at different heights), one curve stands for a bracket with
+    // the 3 outside it. Thinner, and at 200 dpi, its 3 falls apart; one steep bracket, whose row
+    // runs are shorter than a head, and one that runs into the bottom line are not read.
+    {"tuplet_brackets", "tuplet_brackets", false, {1.000, 1.000, 1.000, 0.995, 1.000, 1.000}},
+    {"tuplets_song",   "tuplets_song", false, {0.942, 0.952, 0.457, 0.457, 0.952, 0.475}},
 };
 // clang-format on
 

@@ -259,6 +259,12 @@ std::vector<ScoredNote> ReadScoreNotes(ScoreHeader* h, const ReadOptions& option
 }
 
 bool ReadOpenedScore(const std::string& path, const std::function<void(ScoreHeader*)>& read, std::string* error) {
+  return ReadOpenedScoreContext(
+      path, [&](CStoreContext& context) { read(context.m_pHeader); }, error);
+}
+
+bool ReadOpenedScoreContext(const std::string& path, const std::function<void(CStoreContext&)>& read,
+                            std::string* error) {
   // As the program's: the conversion lays out the beams it changes through the editor.
   CScoreMidiService midi(&EditorStoreServices());
   SetScoreMidi(&midi);
@@ -266,10 +272,10 @@ bool ReadOpenedScore(const std::string& path, const std::function<void(ScoreHead
   bool ok = false;
   {
     CEMFDoc doc;
-    if (!doc.OnOpenDocument(path)) {
+    if (!doc.OnOpenDocument(path) || !doc.GetScoreEditor()) {
       *error = path + " could not be read";
     } else {
-      read(doc.GetEditorHeader());
+      read(*doc.GetScoreEditor());
       ok = true;
     }
   }

@@ -19,6 +19,7 @@
 
 namespace vuvoze {
 struct CScoreStore;
+class CStoreContext;
 struct ScoreHeader;
 }  // namespace vuvoze
 
@@ -116,5 +117,8 @@ std::string MismatchText(const NoteScore& score);
 // conversion) and hands its editor header to `read`; false, with *error set, when it cannot be
 // read.
 bool ReadOpenedScore(const std::string& path, const std::function<void(ScoreHeader*)>& read, std::string* error);
+// The same, handing `read` the score's context (for the texts and lyrics of its string pools).
+bool ReadOpenedScoreContext(const std::string& path, const std::function<void(CStoreContext&)>& read,
+                            std::string* error);
 
 }  // namespace vuvoze::notescore

@@ -86,14 +86,20 @@ Hook LongestHook(const CLineLocalizer& loc, int from, int to, int y, int inward,
       if (!c.black && y + d < page.Height()) c = ColumnRunThrough(page, x, y + d);
     }
     if (!c.black) continue;
-    int line = -1;
-    for (int r = c.start; r < c.end; ++r) {
+    auto goesOn = [&](int r) {
       const LineRun run = RowRunThrough(page, x, r);
-      const bool goesOn = run.black && (inward > 0 ? run.end >= x + along : run.start <= x - along);
-      if (goesOn && (line < 0 || std::abs(r - y) < std::abs(line - y))) line = r;
-    }
+      return run.black && (inward > 0 ? run.end >= x + along : run.start <= x - along);
+    };
+    int line = -1;
+    for (int r = c.start; r < c.end; ++r)
+      if (goesOn(r) && (line < 0 || std::abs(r - y) < std::abs(line - y))) line = r;
     if (line < 0) continue;
-    const int up = line - c.start, down = c.end - 1 - line;
+    // The line's rows in this column: a hook is measured from the line's far edge, so that a
+    // thick line, or a sloped one met at its near edge only, does not shorten it.
+    int first = line, last = line;
+    while (first > c.start && goesOn(first - 1)) --first;
+    while (last + 1 < c.end && goesOn(last + 1)) ++last;
+    const int up = last - c.start, down = c.end - 1 - first;
     const int reach = std::max(up, down);
     if (reach > h.length) {
       h.length = reach;
@@ -185,9 +191,10 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
   if (c->side < 0 && y > loc.BottomLineAt(run.left)) ++staff;
   c->SetStaff(staff, loc.staffCount);
   if (!IsComplete(*c)) {
-    // The other half lies across the number's gap: within reach, not touching.
-    const int reach = kJoinGapHeads * W;
-    const Rect wide{c->rect.left - reach, c->rect.top, c->rect.right + reach, c->rect.bottom};
+    // The other half lies across the number's gap: within reach, not touching, and on a sloped
+    // bracket higher or lower by as much as the halves may differ across.
+    const int reach = kJoinGapHeads * W, across = kJoinAcrossBeams * N;
+    const Rect wide{c->rect.left - reach, c->rect.top - across, c->rect.right + reach, c->rect.bottom + across};
     for (auto& e : loc.brackets)
       if (e && !IsComplete(*e) && Intersects(e->rect, wide) && e->JoinHalf(*c, loc)) return false;
   }
@@ -200,9 +207,17 @@ bool TryCurvedTupletBracket(CLineLocalizer& loc, const Rect& apex, const CCurveT
   const int W = loc.openHeadWidth.mean, G = Level(loc);
   if (apex.right - apex.left > kCurvedApexHeads * W) return false;
   const bool below = arc.below != 0;  // the apex at the bottom: the 3 above it, inside
-  Rect box = below ? Rect{apex.left, arc.rect.top - kNumberReachLevels * G, apex.right, arc.rect.top}
-                   : Rect{apex.left, arc.rect.bottom, apex.right, arc.rect.bottom + kNumberReachLevels * G};
-  if (!HoldsThree(loc, box, below ? 1 : -1)) return false;
+  const int reachNumber = kNumberReachLevels * G;
+  Rect box = below ? Rect{apex.left, arc.rect.top - reachNumber, apex.right, arc.rect.top}
+                   : Rect{apex.left, arc.rect.bottom, apex.right, arc.rect.bottom + reachNumber};
+  if (!HoldsThree(loc, box, below ? 1 : -1)) {
+    // Some engravers print the number outside the curve, beyond its apex, where a sloping
+    // curve's lowest (highest) run may stand off the number's middle by half a head.
+    const int l = apex.left - W / 2, r = apex.right + W / 2;
+    box = below ? Rect{l, apex.bottom + 1, r, apex.bottom + 1 + reachNumber}
+                : Rect{l, apex.top - reachNumber, r, apex.top};
+    if (!HoldsThree(loc, box, below ? 1 : -1)) return false;
+  }
   const int xm = (box.left + box.right) / 2, ym = (box.top + box.bottom) / 2;
   if (below ? ym <= loc.BottomLineAt(xm) : ym >= loc.TopLineAt(xm)) return false;
   if (arc.arcBox.right - arc.arcBox.left > kCurvedWidthHeads * W) return false;

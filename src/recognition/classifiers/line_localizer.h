@@ -227,6 +227,10 @@ class CLineLocalizer : public CStaveParams {
   bool RemoveDuplicateCurves();
   // Whether rect lies inside a bracket with both hooks, widened by kBracketMargin.
   bool IsInsideBracket(const Rect& rect) const;
+  // Whether rect (a word the text step read) is part of a bracket with both hooks: inside its
+  // rectangle widened by kBracketMargin along it and by its own height across it, where its
+  // number stands beside or across its line.
+  bool IsPartOfBracket(const Rect& rect) const;
   // Whether rect lies inside an ending bracket found before (edges included).
   bool IsInsideEnding(const Rect& rect) const;
 

@@ -183,4 +183,16 @@ bool CLineLocalizer::IsInsideBracket(const Rect& r) const {
   return false;
 }
 
+bool CLineLocalizer::IsPartOfBracket(const Rect& r) const {
+  for (const auto& b : brackets) {
+    if (!b || b->leftEnd.IsEmpty() || b->rightEnd.IsEmpty()) continue;
+    const Rect& o = b->rect;
+    const int across = o.Height();
+    if (r.left >= o.left - kBracketMargin && r.right <= o.right + kBracketMargin && r.top >= o.top - across &&
+        r.bottom <= o.bottom + across)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace vuvoze

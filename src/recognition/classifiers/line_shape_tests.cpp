@@ -62,7 +62,8 @@ constexpr int kMaxLineBandRows = 6;
 constexpr int kExtendLevelShare = 5;
 constexpr int kExtendLeftGap = 3;
 constexpr int kExtendRightGap = 5;
-// Brackets: the other hook within 10 head widths; the number between the hooks evenly.
+// Brackets: the other hook within 10 head widths (the whole other half within them); the
+// number between the hooks evenly.
 constexpr int kBracketReachHeads = 10;
 constexpr int kBracketEvenness = 5;
 // Curves: ends within a pixel of the box; overlaps above half an arc box; centres within 0.2
@@ -502,21 +503,30 @@ int CLineLocalizer::IsTupletThree(Rect& rect, int mode, bool withStaff, bool wid
     if (!rowProfile(rect)) return 0;
     const int n = rect.Height(), width = rect.Width();
     // A stroke rises above the rows between it and the stroke before: a plateau (the digit's
-    // right side alone, as in a closed bracket) is none.
-    int peaks[3] = {-1, -1, -1}, found = 0;
-    int valley = std::numeric_limits<int>::max();
-    for (int k = 1; k <= n - 2; ++k) {
-      const int v = m_Profile[size_t(k)];
-      const int before = valley;
-      valley = std::min(valley, v);
-      if (v < m_Profile[size_t(k - 1)] || v < m_Profile[size_t(k + 1)]) continue;
-      if (v <= kThreePeakShare[std::min(found, 2)] * width) continue;
-      if (found > 0 && (k - peaks[found - 1] < int(std::floor(kThreePeakSpacing * n)) || v <= before)) continue;
-      if (found == 3) return 0;
-      peaks[found++] = k;
-      valley = std::numeric_limits<int>::max();
-    }
-    if (found < 3) return 0;
+    // right side alone, as in a closed bracket) is none. The number of strokes found, -1 for a
+    // fourth. The box is tight to the ink, so with `edges` the first and last rows count as
+    // strokes too when they hold the most: a thin italic 3 draws its top and foot a row or
+    // two thick, at the box's edges. They are looked at only when the rows inside show fewer
+    // than three strokes.
+    int peaks[3] = {-1, -1, -1};
+    auto findStrokes = [&](bool edges) {
+      int found = 0, valley = std::numeric_limits<int>::max();
+      for (int k = edges ? 0 : 1; k < (edges ? n : n - 1); ++k) {
+        const int v = m_Profile[size_t(k)];
+        const int before = valley;
+        valley = std::min(valley, v);
+        if ((k > 0 && v < m_Profile[size_t(k - 1)]) || (k + 1 < n && v < m_Profile[size_t(k + 1)])) continue;
+        if (v <= kThreePeakShare[std::min(found, 2)] * width) continue;
+        if (found > 0 && (k - peaks[found - 1] < int(std::floor(kThreePeakSpacing * n)) || v <= before)) continue;
+        if (found == 3) return -1;
+        peaks[found++] = k;
+        valley = std::numeric_limits<int>::max();
+      }
+      return found;
+    };
+    int found = findStrokes(false);
+    if (found >= 0 && found < 3) found = findStrokes(true);
+    if (found != 3) return 0;
     // 8. Between the strokes the digit is open on the left.
     for (int p = 0; p < 2; ++p) {
       bool open = false;
@@ -629,6 +639,9 @@ bool CLineCandidate::CompleteBracket(CLineLocalizer& loc) {
           continue;
         }
         Rect segment = loc.ExtendAlongStrokes({run.start, i, run.end, i}, false, nullptr);
+        // Followed beyond the other hook's reach, the stroke is a longer line (a staff line
+        // that a sloped bracket runs into), no half of this bracket.
+        if (segment.right - hook > kBracketReachHeads * w) break;
         Rect area = GetInnerArea(segment.left - 1 - hook);
         if (area.IsEmpty() || !loc.IsTupletThree(area, side > 0 ? 1 : 0, true, false)) break;
         const int gL = area.left - hook, gR = segment.left - 1 - area.right;
@@ -649,6 +662,7 @@ bool CLineCandidate::CompleteBracket(CLineLocalizer& loc) {
           continue;
         }
         Rect segment = loc.ExtendAlongStrokes({run.start, i, run.end, i}, false, nullptr);
+        if (hook - segment.left > kBracketReachHeads * w) break;
         Rect area = GetInnerArea(hook - segment.right);
         if (area.IsEmpty() || !loc.IsTupletThree(area, side > 0 ? 1 : 0, true, false)) break;
         const int gL = area.left - segment.right, gR = hook - area.right;

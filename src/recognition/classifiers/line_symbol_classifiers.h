@@ -36,15 +36,17 @@ bool FindEnding(CLineLocalizer& loc, const Rect& run);
 
 // Triplet brackets (line_brackets.cpp).
 // A straight bracket from a run outside the staff, at least a head width long, extended along
-// its line: hooks (longer than 8 pixels, at most 1.5 column levels) at both ends with a 3
-// between them beside the line make a complete bracket; a hook at one end only, half of one
-// (joined to the other half across its 3, or kept for FinishBrackets). A stem crossing the line
-// between the hooks, or a run inside a bracket found before, is none. Always false (the run
-// still goes to the hairpin and arc detectors).
+// its line: hooks (longer than 8 pixels from the line's far edge, at most 1.5 column levels) at
+// both ends with a 3 between them beside the line make a complete bracket; a hook at one end
+// only, half of one (joined to the other half across its 3, which may stand higher or lower on
+// a sloping bracket, or kept for FinishBrackets). A stem crossing the line between the hooks,
+// or a run inside a bracket found before, is none. Always false (the run still goes to the
+// hairpin and arc detectors).
 bool FindTupletBracket(CLineLocalizer& loc, const Rect& run);
 // An arc found outside the staff (apex run `apex`) that is a curved bracket: a short apex with
-// a 3 inside the curve, outside the staff, the arc at most ten head widths wide. True when the
-// arc was taken as a bracket (it is then no tie or slur).
+// a 3 inside the curve (or, as some engravers print it, outside it beyond the apex), outside
+// the staff, the arc at most ten head widths wide. True when the arc was taken as a bracket (it
+// is then no tie or slur).
 bool TryCurvedTupletBracket(CLineLocalizer& loc, const Rect& apex, const CCurveTrace& arc);
 // Every beam of loc.beams joining three stems with a 3 beside it (or, with tripletsImplied,
 // without) becomes a complete bracket over the beam.

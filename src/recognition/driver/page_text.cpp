@@ -206,6 +206,8 @@ class TextPlacement {
     if (!Meets(w->box, band) || Meets(w->box, upper) || (!lower.Empty() && Meets(w->box, lower))) return false;
     if (w->quality < kMinLyricQuality) return false;
     Rect r = ToRect(w->box);
+    // A tuplet bracket's number and ends are no syllable.
+    if (m_page.m_LineSymbols.IsPartOfBracket(r)) return false;
     return !m_page.FindOverlappingAreaLoose(r);
   }
 
@@ -470,7 +472,7 @@ class TextPlacement {
   bool PlaceBlock(const Band& band, CTextRecognizer::WordList::iterator w, textocr::TextBlock& block) {
     if (!Meets(block.box, band.rect) || block.quality < kMinGatheredQuality) return false;
     Rect r = ToRect(block.box);
-    if (m_page.FindOverlappingArea(r)) return false;
+    if (m_page.m_LineSymbols.IsPartOfBracket(r) || m_page.FindOverlappingArea(r)) return false;
     const PageStaff& staff = m_staves[size_t(StaffOf(band, *w, false))];
     if (block.words < kShortBlockWords) {
       if (w->text.size() < size_t(kMinShortBlockLetters)) return false;

@@ -139,3 +139,14 @@ for name in time_keys_1 time_keys_2 time_keys_3; do
   gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
   rm -f "$name.pdf"
 done
+# Triplets of both engravers over a bass staff, pages of the guard: eighths under brackets with
+# their 3 above and below the notes, on the stems' side and the heads' side, level and sloping, a
+# line of brackets under the staff, beamed triplets with their 3 alone, quarter and flagged eighth
+# triplets under brackets, and (the second engraver's) triplets under a curve with the 3 outside.
+lilypond -s tuplet_brackets.ly
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=tuplet_brackets.tif tuplet_brackets.pdf
+rm -f tuplet_brackets.pdf
+abcm2ps -q -O tuplets_song.ps tuplets_song.abc
+abc2midi tuplets_song.abc -o tuplets_song.midi -quiet -silent
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=tuplets_song.tif tuplets_song.ps
+rm -f tuplets_song.ps
