@@ -9,12 +9,17 @@
 #include <map>
 #include <string>
 
+#include "common/test_env.h"
+#include "line_pages.h"
+#include "notescore/note_score.h"
 #include "pagegen/note_page.h"
 #include "recog_test_util.h"
 #include "recognition/driver/chord_dots.h"
 #include "recognition/driver/chord_marks.h"
+#include "recognition/driver/recog_options.h"
 #include "recognition/driver/stave_record.h"
 #include "recognition/geometry/stave_params.h"
+#include "store/store_context.h"
 
 namespace vuvoze::test {
 namespace {
@@ -155,6 +160,51 @@ TEST(ChordMarksPages, DotsOfTheChordsAreFound) {
   EXPECT_GE(dotted, 11);
   EXPECT_EQ(found, dotted);
   EXPECT_EQ(falseDots, 0);
+}
+
+// The engraved page of bow marks (engraved/bowings.ly): quarter notes on every staff position
+// from the C below the staff to the C two ledger lines above it, each under a down-bow or an
+// up-bow mark, the marks alternating, then the melody F E D C in F major twice, and F. The bar
+// of a down-bow mark, its legs hanging toward the note under it, was taken for a beam over the
+// note's stem: stretched up to it, the stem of a note on or near the top line had its head in
+// its middle and went with its note (21 of the 39 notes sounded right, Bowings on or off); a
+// stem whose end came within a few rows of the mark's leg took the leg in, which hid the mark
+// from the bowing search (3 down-bow marks of 20 unread). Bowings on or off, every note is
+// read; with Bowings on each note carries its mark.
+TEST(ChordMarksPages, BowMarksOverNotesLeaveEveryNoteAndAreReadWithBowings) {
+  constexpr uint8_t kDown = 0x80, kUp = 0x40;  // the stem's bowing bits
+  const int scale[] = {60, 62, 64, 65, 67, 69, 70, 72, 74, 76, 77, 79, 81, 82, 84};
+  std::vector<std::pair<int, uint8_t>> printed;
+  for (int system = 0; system < 2; ++system)
+    for (int i = 0; i < 15; ++i) printed.push_back({scale[i], (i % 2 == system) ? kDown : kUp});
+  const int melody[] = {77, 76, 74, 72};
+  for (int bar = 0; bar < 2; ++bar)
+    for (int i = 0; i < 4; ++i) printed.push_back({melody[i], i % 2 ? kUp : kDown});
+  printed.push_back({77, 0});
+  for (const bool bowings : {false, true}) {
+    SCOPED_TRACE(bowings ? "Bowings on" : "Bowings off");
+    std::vector<notescore::ScoredChord> chords;
+    std::string error;
+    ASSERT_TRUE(RecognizeImageFile(
+        JoinPath(VUVOZE_TEST_DATA_DIR, "engraved/bowings.tif"), bowings ? kRecogBowings : 0,
+        [&](CStoreContext& context) { chords = notescore::ReadScoreChords(context.m_pHeader, {}); }, &error,
+        bowings ? 0 : kRecogBowings))
+        << error;
+    std::vector<int> keys, wanted;
+    int marksRight = 0;
+    for (const notescore::ScoredChord& c : chords) {
+      if (c.heads.empty()) continue;  // the rests that end the first two systems
+      const size_t i = keys.size();
+      for (const notescore::ScoredHead& h : c.heads) keys.push_back(h.key);
+      const uint8_t bow = c.fermata & (kDown | kUp);
+      if (i < printed.size() && bow == (bowings ? printed[i].second : 0)) ++marksRight;
+    }
+    for (const auto& p : printed) wanted.push_back(p.first);
+    EXPECT_EQ(keys, wanted);
+    std::printf("[ bowings  ] %s: %d of %zu chords with their marks\n", bowings ? "on" : "off", marksRight,
+                printed.size());
+    EXPECT_EQ(marksRight, int(printed.size()));
+  }
 }
 
 }  // namespace

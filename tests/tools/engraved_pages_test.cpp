@@ -256,6 +256,12 @@ constexpr GuardedPage kGuardedPages[] = {
     // runs are shorter than a head, and one that runs into the bottom line are not read.
     {"tuplet_brackets", "tuplet_brackets", false, {1.000, 1.000, 1.000, 0.995, 1.000, 1.000}},
     {"tuplets_song",   "tuplets_song", false, {0.942, 0.952, 0.457, 0.457, 0.952, 0.475}},
+    // Down-bow and up-bow marks over notes on every staff position (0.600, 0.618, 0.592, 0.588,
+    // 0.694, 0.648 before): a down-bow's bar, its legs hanging towards the note under it, was
+    // taken for a beam over that note's stem, which took the note into its middle and lost it.
+    // Heavier, the bar over E4 is read as a second head of its stem, and a note goes; speckled,
+    // the first measure's clef and key are lost to the specks.
+    {"bowings",        "bowings",      false, {1.000, 0.909, 1.000, 0.880, 1.000, 1.000}},
 };
 // clang-format on
 

@@ -27,6 +27,10 @@ constexpr int kLooseReachDivisor = 4;
 constexpr int kShortBeamDivisor = 3, kShortOneSegmentDivisor = 2;
 // Two staves are of one size when their heights lie within a sixth of each other.
 constexpr int kSizeSixthsLow = 5, kSizeSixthsHigh = 7;
+// A beam joins at least this many stems that end in a head; a stroke shorter than this many
+// line spacings that ends free is the leg of a bow mark, no stem.
+constexpr int kMinBeamHeads = 2;
+constexpr int kBowLegSpacings = 2;
 // Staves whose beam thickness rests on at least this weight give the page's thickness.
 constexpr int kThicknessWeight = 2;
 
@@ -41,6 +45,7 @@ void CBeamList::Sort() {
       if (stem.segments[kUpperEnd].found || stem.segments[kLowerEnd].found) AttachStem(stem, stave.params, s, t);
     }
   }
+  DropBowMarkBars();
   if (m_Beams.empty()) return;
   AttachLooseStems();
   MergeBeams();
@@ -101,6 +106,34 @@ void CBeamList::Reposition(int i) {
       std::swap(m_Beams[size_t(j + 1)], m_Beams[size_t(j)]);
       ++j;
     }
+  }
+}
+
+void CBeamList::DropBowMarkBars() {
+  // A beam stands at its stems' far end from their heads and joins two notes at least. A bar
+  // held by short legs that end free, and by at most one stem ending in a head, is the bar of
+  // a down-bow mark over a note: taken for a beam it drew that note's stem up to it and put
+  // the note into the stem's middle, or hid the mark in the stem.
+  for (int i = 0; i < GetBeamCount();) {
+    const BeamCandidate& beam = m_Beams[size_t(i)];
+    int heads = 0, legs = 0;
+    try {
+      for (int k = 0; k < beam.stemCount; ++k) {
+        const BeamStemRef& r = beam.stems[k];
+        const CStaveRecord* stave = StaveAt(r.stave);
+        const Rect& stem = StemOf(r).stemRect;
+        if (!stave || !stave->params.entry || HeadAtStemEnd(stem, 1 - r.end, stave->params))
+          ++heads;
+        else if (stem.bottom - stem.top < kBowLegSpacings * stave->params.entry->spacing)
+          ++legs;
+      }
+    } catch (const CLocExc&) {
+      legs = 0;  // a beam whose stems cannot be looked at is left to the later steps
+    }
+    if (legs > 0 && heads < kMinBeamHeads && heads + legs == beam.stemCount)
+      DeleteBeam(i);
+    else
+      ++i;
   }
 }
 

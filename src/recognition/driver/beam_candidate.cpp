@@ -18,12 +18,29 @@ namespace {
 // least kMinEndReach pixels) is only attached when the gap to the beam is ink.
 constexpr int kEndReachTwentieths = 20;
 constexpr int kMinEndReach = 4;
+// A run of ink through a stem wider than this share of a filled head's width (and not a line
+// as long as two heads) within half a line spacing of the stem's end is a note head there.
+constexpr double kHeadAtEndShare = 0.5;
+constexpr int kLineRunHeads = 2;
 
 void Check(int k, int count) {
   if (k < 0 || k >= count) throw CLocExc_BadNumStem(k);
 }
 
 }  // namespace
+
+bool HeadAtStemEnd(const Rect& R, int end, const CStaveParams& P) {
+  if (!P.page || !P.entry) return false;
+  const int head = P.filledHeadWidth.mean, half = P.entry->spacing / 2;
+  if (head <= 0 || half <= 0) return false;
+  const int xm = (R.left + R.right) / 2, y0 = end == 0 ? R.top : R.bottom - 1;
+  for (int y = std::max(0, y0 - half); y <= y0 + half && y < P.page->Height(); ++y) {
+    const LineRun run = RowRunThrough(*P.page, xm, y);
+    const int w = run.end - run.start;
+    if (run.black && w > kHeadAtEndShare * head && w < kLineRunHeads * head) return true;
+  }
+  return false;
+}
 
 void BeamCandidate::Reset() {
   line.Reset();

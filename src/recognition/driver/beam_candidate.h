@@ -67,4 +67,9 @@ class BeamCandidate {
   int32_t above;  // 1: ... a staff above it
 };
 
+// Whether a note head sits at a stem's end (its top for end 0, its bottom for end 1): a row
+// within half a line spacing of that end whose black run through the stem's middle column is
+// wider than half a filled head and shorter than two heads (a staff line is longer).
+bool HeadAtStemEnd(const Rect& stem, int end, const CStaveParams& params);
+
 }  // namespace vuvoze

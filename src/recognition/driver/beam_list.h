@@ -88,6 +88,7 @@ class CBeamList : public CCandidateList, public IStemTableWatcher {
   void AttachStem(CStemRecord& stem, const CStaveParams& params, int stave, int index);
   void NewBeam(const BeamSegment& segment, int stave, int index, int end);
   void Reposition(int i);
+  void DropBowMarkBars();
   void AttachLooseStems();
   void MergeBeams();
   bool BeamsOverlap(const BeamCandidate& a, const BeamCandidate& b);

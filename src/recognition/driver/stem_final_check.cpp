@@ -7,11 +7,48 @@
 #include "recognition/driver/recog_rect.h"
 #include "recognition/driver/stave_record.h"
 #include "recognition/driver/stem_conflicts.h"
+#include "recognition/driver/stem_ends.h"
+#include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/run_store.h"
 #include "recognition/geometry/stave_params.h"
 
 namespace vuvoze {
 
 namespace {
+
+// A stroke beyond a white gap at a stem's far end shorter than this many line spacings is a
+// mark standing off the stem, not the stem.
+constexpr int kDetachedEndSpacings = 2;
+
+// A stem no longer than this (pixels, for a staff of reference height H) is no stem.
+int LongestRefusedStem(int H) { return (3 * H + 4) / 8; }
+
+// Cuts the stem's far end (its top for a stem up, direction 0) back to the white gap between
+// it and a short stroke beyond: the leg of a bow mark standing just off the stem's end, which
+// the stem's stroke took in across the gap and which then hid the mark from the articulation
+// search. An end that carries beam lines or flags is left as it is.
+void TrimDetachedEnd(CStemRecord& stem, const CStaveParams& params) {
+  const int end = stem.direction == 0 ? kUpperEnd : kLowerEnd;
+  const StemBeamEnd& E = stem.ends[end];
+  if (!params.page || !params.entry || stem.flagCount > 0 || E.leftLines > 0 || E.rightLines > 0) return;
+  const CRecogPage& page = *params.page;
+  int& st = stem.stemRect.top;
+  int& sb = stem.stemRect.bottom;
+  const int x = (stem.stemRect.left + stem.stemRect.right) / 2, reach = kDetachedEndSpacings * params.entry->spacing;
+  if (x < 0 || x >= page.Width() || st < 0 || sb > page.Height() || sb - st < 2) return;
+  // The stroke at the far end, and the white gap after it towards the heads.
+  const LineRun outer = ColumnRunThrough(page, x, end == kUpperEnd ? st : sb - 1);
+  if (!outer.black) return;
+  const int gapFrom = end == kUpperEnd ? outer.end : outer.start - 1;
+  if (gapFrom <= st || gapFrom >= sb - 1) return;
+  const LineRun gap = ColumnRunThrough(page, x, gapFrom);
+  if (gap.black || outer.end - outer.start >= reach) return;
+  const int cut = end == kUpperEnd ? gap.end : gap.start;
+  const int rest = end == kUpperEnd ? sb - cut : cut - st;
+  if (rest <= LongestRefusedStem(params.referenceHeight)) return;
+  (end == kUpperEnd ? st : sb) = cut;
+  stem.UpdateBounds(0);
+}
 
 // Every head of the stem lies beyond a ledger line of its own staff, but no ledger line was
 // found: the note of a tempo mark above the staff, or the like, not a note of the staff.
@@ -55,7 +92,7 @@ bool FinalCheck(CStemRecord& stem, const CStaveParams& params) {
       return true;
   }
   stem.hasFilledHeads = filled > 0 ? 1 : 0;
-  if (sb - st <= (3 * H + 4) / 8) return true;
+  if (sb - st <= LongestRefusedStem(H)) return true;
   ChooseDots(stem);
   if (filled > 1 && stem.flagCount > 0) {
     // Filled heads read into the flag at the stem's far end belong to the flag.
@@ -83,6 +120,7 @@ bool FinalCheck(CStemRecord& stem, const CStaveParams& params) {
     st = stem.headBox.top;
     stem.UpdateBounds(0);
   }
+  TrimDetachedEnd(stem, params);
   FindArticulations(stem, params);
   if ((stem.marks & (kMarkTenutoAbove | kMarkTenutoBelow)) && stem.ledgerLines > 0)
     DropTenutoAtLedger(stem, stem.ledgerBox, params);

@@ -150,3 +150,7 @@ abcm2ps -q -O tuplets_song.ps tuplets_song.abc
 abc2midi tuplets_song.abc -o tuplets_song.midi -quiet -silent
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=tuplets_song.tif tuplets_song.ps
 rm -f tuplets_song.ps
+# Down-bow and up-bow marks over notes on every staff position, a page of the guard.
+lilypond -s bowings.ly
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=bowings.tif bowings.pdf
+rm -f bowings.pdf
