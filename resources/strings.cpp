@@ -1077,6 +1077,11 @@ constexpr StringEntry kStrings[] = {
     {65332, "Part \"%1\":"},
     {65333, "Voice \"%1\":"},
     {65334, "%1 is not a guitar chord library or its version is unsupported.\nThe library was left as it was."},
+    {65350,
+     "%1 has changes that are not saved. Recognition reads the page image file as it is saved.\nSave the changes "
+     "first?"},
+    {65351, "Nothing is printed on %1: the page is blank. It was not recognised."},
+    {65352, "Recognition failed for this page: %1."},
     {65440, "The character %1 cannot be stored in a score."},
 };
 

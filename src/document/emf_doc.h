@@ -473,7 +473,8 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Row 0 at part 0, page 0, system 0, staff 0 (as far as the score has them).
   static void EnterFirstStaff(ScoreHeader* h);
   bool StepHistory(bool undo);
-  // Recognises m_pRecogPages into the score; the pages recognised, or -1 on failure.
+  // Recognises m_pRecogPages into the score; the pages recognised, or -1 on failure
+  // (kRunFailedAndTold when a page's warning already said what failed).
   int32_t RecognizePages();
   // Whether a page of any score-part names an image file; row 0 is left on the first staff.
   bool FindPageImages();

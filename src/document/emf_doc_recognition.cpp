@@ -70,11 +70,20 @@ int32_t CEMFDoc::RecognizePages() {
   // View option: each page's Image Information as it is recognised.
   source.SetShowPageInformation(RecU16(GetVezViewSettings(), 0) & kViewShowPageInformation);
   const int32_t pages = RecognizeFilesIntoParts(m_pStore, source, m_pEditor.get());
+  // A page's resolution the user answered for recognition is the answer for its picture in
+  // the score's window too: it is not asked again there.
+  for (const CRecogPageSource::ResolutionAnswer& a : source.ResolutionAnswers()) {
+    PageResolutionAnswer& kept = m_pageResolutions[{a.file, std::max(1, a.page)}];
+    kept.asked = true;
+    kept.corrected = a.corrected;
+    kept.xDpi = a.xDpi;
+    kept.yDpi = a.yDpi;
+  }
   // A run cancelled after some pages leaves them in the score, their part unfinished: it is
   // finished here, so that those pages are kept as a score the user can go on with.
   const int32_t kept = pages < 0 && m_pEditor ? FinishCancelledParts(m_pEditor->m_pHeader, source.PartLinking()) : 0;
   if (pages > 0 || kept > 0) m_nRecogDistance = source.MeanHeadWidth();
-  return pages > 0 ? pages : -1;
+  return pages > 0 ? pages : pages == kRunFailedAndTold ? kRunFailedAndTold : -1;
 }
 
 bool CEMFDoc::NewFromRecognition() {
@@ -120,7 +129,8 @@ bool CEMFDoc::NewFromRecognition() {
   // as a score when pages were recognised before it ended; only a run that kept none fails.
   if (recognised < 0 && CountScorePages(h) > 0) recognised = CountScorePages(h);
   if (recognised < 0) {
-    MessageBoxId(kStrRecognitionFailed, kMbOk | kMbIconWarning);
+    // A page's warning that ended the run has said what failed.
+    if (recognised != kRunFailedAndTold) MessageBoxId(kStrRecognitionFailed, kMbOk | kMbIconWarning);
     ScoreDocShell().ClearAppFlags(kSourceFlagsCleared);
     DeleteContents();
     return false;
@@ -161,7 +171,7 @@ bool CEMFDoc::RecognizeIntoScore() {
   if (recognised > 0) CleanUpRecognition();
   m_pRecogPages.reset();
   if (recognised < 0) {
-    MessageBoxId(kStrRecognitionFailed, kMbOk | kMbIconWarning);
+    if (recognised != kRunFailedAndTold) MessageBoxId(kStrRecognitionFailed, kMbOk | kMbIconWarning);
     return false;
   }
   if (GetPartCount(h) == 1) {

@@ -340,19 +340,31 @@ TEST_F(BatchTest, FailedPagesAreWarnedAboutAndRemoved) {
   EXPECT_EQ(RecognizeFilesIntoParts(store, pages), 1);
   EXPECT_EQ(LayoutOf(header), (Layout{{{2}}}));
   ASSERT_EQ(ui.Messages().size(), 2u);
-  EXPECT_EQ(ui.Messages()[0].text, "Recognition failed for this page");
+  // Each warning names its page and says why it failed. While pages follow, the user may end
+  // the run there; the last page's warning only needs reading.
+  EXPECT_EQ(ui.Messages()[0].text, "Nothing is printed on " + blank + ": the page is blank. It was not recognised.");
   EXPECT_EQ(ui.Messages()[0].caption, "WARNING");
-  EXPECT_NE(ui.Messages()[1].text.find("batch_ink.tif"), std::string::npos) << ui.Messages()[1].text;
+  EXPECT_EQ(ui.Messages()[0].style & kMbButtonMask, kMbOkCancel);
+  EXPECT_EQ(ui.Messages()[1].text, "No staff was found on " + ink + ". The page was not recognised.");
+  EXPECT_EQ(ui.Messages()[1].style & kMbButtonMask, kMbOk);
   // Cancel at the warning ends the run: the part loses its pages (a score keeps its only
-  // part).
+  // part), and the caller knows the user was told why.
   TearDown();
   SetUp();
   ui.Clear();
   ui.Answer(kIdCancel);
-  CFilePageList again("Piano", {page, blank});
-  EXPECT_EQ(RecognizeFilesIntoParts(store, again), -1);
+  CFilePageList again("Piano", {page, blank, page});
+  EXPECT_EQ(RecognizeFilesIntoParts(store, again), kRunFailedAndTold);
   EXPECT_EQ(LayoutOf(header), (Layout{{}}));
   EXPECT_EQ(store->m_bUndoRecording, 1);
+  // A run whose every page failed, told page by page, says so too.
+  TearDown();
+  SetUp();
+  ui.Clear();
+  CFilePageList none("Piano", {blank});
+  EXPECT_EQ(RecognizeFilesIntoParts(store, none), kRunFailedAndTold);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].style & kMbButtonMask, kMbOk);
 }
 
 // A page that cannot be decoded ends the book there, whichever thread decodes it: the pages
@@ -651,10 +663,12 @@ TEST(RecognizeTool, CommandLineOptions) {
     int fretboard;
     bool cleanUp;
     uint16_t bits;
+    int dpi;
   } cases[] = {
-      {{"-o", "x.vez", "p.tif"}, -1, true, 0},
-      {{"--fretboard", "6", "-o", "x.vez", "p.tif"}, 6, true, 0},
-      {{"--no-clean-up", "--endings", "-o", "x.vez", "p.tif"}, -1, false, kRecogEndings},
+      {{"-o", "x.vez", "p.tif"}, -1, true, 0, 0},
+      {{"--fretboard", "6", "-o", "x.vez", "p.tif"}, 6, true, 0, 0},
+      {{"--no-clean-up", "--endings", "-o", "x.vez", "p.tif"}, -1, false, kRecogEndings, 0},
+      {{"--dpi", "300", "-o", "x.vez", "p.tif"}, -1, true, 0, 300},
   };
   for (const Case& c : cases) {
     recognize::Options options;
@@ -663,6 +677,7 @@ TEST(RecognizeTool, CommandLineOptions) {
     EXPECT_EQ(options.fretboardStrings, c.fretboard) << c.args[0];
     EXPECT_EQ(options.cleanUp, c.cleanUp) << c.args[0];
     EXPECT_EQ(options.optionBits, c.bits) << c.args[0];
+    EXPECT_EQ(options.dpi, c.dpi) << c.args[0];
   }
 }
 
@@ -680,6 +695,11 @@ TEST(RecognizeTool, CommandLineErrors) {
       {{"--jobs", "0", "-o", "x.vez", "p.tif"}, "--jobs needs a number from 1 to 256"},
       {{"--jobs", "4x", "-o", "x.vez", "p.tif"}, "--jobs needs a number from 1 to 256"},
       {{"-o", "x.vez", "p.tif", "--jobs"}, "--jobs needs a value"},
+      {{"--dpi", "72", "-o", "x.vez", "p.tif"},
+       "--dpi needs the resolution the pages were scanned at, from 100 to 1200"},
+      {{"--dpi", "3oo", "-o", "x.vez", "p.tif"},
+       "--dpi needs the resolution the pages were scanned at, from 100 to 1200"},
+      {{"-o", "x.vez", "p.tif", "--dpi"}, "--dpi needs the resolution the pages were scanned at, from 100 to 1200"},
   };
   for (const Case& c : cases) {
     recognize::Options options;
@@ -764,6 +784,63 @@ TEST(RecognizeTool, AnOutputOrAPageThatCannotBeHadIsReportedWithItsReasonBeforeR
     EXPECT_EQ(err.str(), "vuvoze_recognize: " + c.message + "\n");
   }
   EXPECT_FALSE(fs::exists(dir / "s.vez"));
+}
+
+// A page whose file says it has a resolution that cannot be right for a page of music (a page
+// scanned at 300 dpi tagged 72, as some programs write) is refused before any page is
+// recognised, naming the page and --dpi; with --dpi it is recognised at that resolution, as a
+// page tagged so. (It had been recognised at 72 dpi into wrong notes, "1 page recognised".)
+TEST(RecognizeTool, APageWhoseResolutionCannotBeRightIsRefusedOrTakenAtTheGivenDpi) {
+  const fs::path dir = MakeTempDir("resolution");
+  const pagegen::Page drawn = pagegen::MakePage(pagegen::ParseRecipe("dpi=300 systems=2b,2b measures=3"));
+  const fs::path right = dir / "right.tif", tagged = dir / "tagged72.tif", fine = dir / "fine.tif";
+  ASSERT_EQ(SaveImageFile(right, drawn.image.get(), kFormatTiffG4), 0);
+  ImgSetXDpi(drawn.image.get(), 72);
+  ImgSetYDpi(drawn.image.get(), 72);
+  ASSERT_EQ(SaveImageFile(tagged, drawn.image.get(), kFormatTiffG4), 0);
+  WriteBlankPages(fine, 1);
+  auto run = [&](std::vector<std::string> pages, int dpi, const fs::path& output, std::string* messages) {
+    recognize::Options options;
+    options.output = output.string();
+    options.pages = std::move(pages);
+    options.dpi = dpi;
+    options.jobs = 1;
+    std::ostringstream err;
+    const int status = recognize::Run(options, err);
+    *messages = err.str();
+    return status;
+  };
+  std::string messages;
+  // Refused, even behind a page that is right.
+  EXPECT_EQ(run({fine.string(), tagged.string()}, 0, dir / "refused.vez", &messages), 1);
+  EXPECT_EQ(messages, "vuvoze_recognize: page 1 of " + tagged.string() +
+                          " says it has 72 x 72 dpi, which cannot be right for a page of music (100 to 1200 dpi are "
+                          "taken); give the resolution it was scanned at with --dpi\n");
+  EXPECT_FALSE(fs::exists(dir / "refused.vez"));
+  // Taken at 300 dpi: the score of the page tagged right, byte for byte in its music.
+  ASSERT_EQ(run({tagged.string()}, 300, dir / "given.vez", &messages), 0) << messages;
+  ASSERT_EQ(run({right.string()}, 0, dir / "right.vez", &messages), 0) << messages;
+  ASSERT_EQ(run({right.string()}, 150, dir / "ignored.vez", &messages), 0) << messages;
+  std::string given, expected, ignored;
+  for (auto [file, bytes] :
+       {std::pair{dir / "given.vez", &given}, {dir / "right.vez", &expected}, {dir / "ignored.vez", &ignored}}) {
+    CScoreStore* store = CreateScoreStore();
+    ASSERT_NE(store, nullptr);
+    {
+      CScoreContext context(store, nullptr);
+      DrumTrackList drums;
+      ScriptedUi ui;
+      ScopedUserInterface scoped{ui};
+      ASSERT_TRUE(LoadVEZ(context, drums, file.string())) << file;
+      ScoreHeader* header = context.m_pHeader;
+      ASSERT_NE(header, nullptr);
+      EXPECT_EQ(LayoutOf(header), (Layout{{{2, 2}}})) << file;
+      *bytes = StaffRecordBytes(header);
+    }
+    DestroyScoreStore(store);
+  }
+  EXPECT_EQ(given, expected);
+  EXPECT_EQ(ignored, expected) << "--dpi changed a page whose own resolution is right";
 }
 
 // A third voice that shares its columns with two others is kept from the first run, whatever

@@ -15,14 +15,18 @@
 #include "images/image_ops.h"
 #include "images/page_image.h"
 #include "pagegen/pagegen.h"
-#include "recog_test_util.h"
+#include "platform/core/ui_recorder.h"
 #include "platform/gfx/dib.h"
+#include "recog_test_util.h"
+#include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"
 #include "recognition/driver/recog_options.h"
 #include "recognition/driver/recog_page_list.h"
 #include "recognition/driver/recog_page_source.h"
 #include "recognition/driver/recognition_dialogs.h"
 #include "recognition/geometry/page_setup.h"
+#include "store/store.h"
+#include "store/store_blocks.h"
 #include "store/vez_doc_settings.h"
 
 namespace vuvoze::test {
@@ -495,6 +499,70 @@ TEST(RecogPageSource, PagesHandedOutToBeDecodedLaterAreDecodedOnTheirOwnThreadsT
   EXPECT_EQ(DibDpi(handed[3].second), 150);
   EXPECT_EQ(decoded[6], 0);
   EXPECT_EQ(why[6], "page 1 is damaged");
+}
+
+// Recognised in a run, a page whose resolution asks is asked about once the pages before it
+// are written, and then recognised: the first page of a part as well as one after another
+// page (the run had ended at such a page without a word, its part empty).
+TEST(RecogPageSource, APageWhoseResolutionAsksIsAskedAndRecognisedInARun) {
+  const pagegen::Page drawn = pagegen::MakePage(pagegen::ParseRecipe("dpi=300 systems=2b measures=2"));
+  const fs::path tagged72 = fs::temp_directory_path() / "tagged72.tif", right = fs::temp_directory_path() / "right.tif";
+  ASSERT_EQ(SaveImageFile(right, drawn.image.get(), kFormatTiffG4), 0);
+  ImgSetXDpi(drawn.image.get(), 72);
+  ImgSetYDpi(drawn.image.get(), 72);
+  ASSERT_EQ(SaveImageFile(tagged72, drawn.image.get(), kFormatTiffG4), 0);
+  struct Case {
+    const char* name;
+    std::vector<fs::path> pages;
+    std::vector<int> asked;  // the pages (1-based in the list) asked about
+  } cases[] = {
+      {"first page asks", {tagged72}, {1}},
+      {"second page asks", {right, tagged72}, {1}},
+      {"first and third ask", {tagged72, right, tagged72}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRecogPageList list;
+    list.Append(std::make_unique<CRecogPageItem>("Piano", 0, std::make_unique<CRecogPageList>()));
+    for (const fs::path& p : c.pages) list.Append(std::make_unique<CRecogPageItem>(p.string(), 1));
+    ScriptedResolution dialogs;
+    ScriptedUi ui;
+    ScopedUserInterface scoped(ui);
+    Block b = DefaultBlock();
+    CRecogPageSource source(list, b.data(), kScannerGreyLevel);
+    CScoreStore* store = CreateScoreStore();
+    ASSERT_NE(store, nullptr);
+    ScoreHeader* header = InitScoreStore(store);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(RecognizeFilesIntoParts(store, source), int(c.pages.size()));
+    std::vector<int> asked;
+    for (const auto& [page, dpi] : dialogs.asked) {
+      asked.push_back(page);
+      EXPECT_EQ(dpi, 72);
+    }
+    EXPECT_EQ(asked, c.asked);
+    // The answers are kept for the pages' pictures in the score's window.
+    ASSERT_EQ(source.ResolutionAnswers().size(), c.asked.size());
+    for (const CRecogPageSource::ResolutionAnswer& a : source.ResolutionAnswers()) {
+      EXPECT_EQ(a.file, tagged72.string());
+      EXPECT_EQ(a.page, 1);
+      EXPECT_TRUE(a.corrected);
+      EXPECT_EQ(a.xDpi, 300u);
+      EXPECT_EQ(a.yDpi, 300u);
+    }
+    // Every page in the part, each with its two staves at 300 dpi.
+    LeaveToHeader(header, 3);
+    ASSERT_TRUE(GoToPart(header, 3, 0));
+    EXPECT_EQ(GetPageCount(header, 3), int(c.pages.size()));
+    for (int g = 0; g < int(c.pages.size()); ++g) {
+      ASSERT_TRUE(GoToPage(header, 3, g));
+      EXPECT_EQ(GetSystemCount(header, 3), 1) << "page " << g + 1;
+      LeavePage(header, 3);
+    }
+    LeaveToHeader(header, 3);
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front().text;
+    DestroyScoreStore(store);
+  }
 }
 
 }  // namespace

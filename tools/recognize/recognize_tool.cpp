@@ -23,6 +23,8 @@
 #include "recognition/driver/batch_recognition.h"
 #include "recognition/driver/file_page_list.h"
 #include "recognition/driver/recog_options.h"
+#include "recognition/driver/recog_page_list.h"
+#include "recognition/driver/recognition_dialogs.h"
 #include "scorecontext/score_context.h"
 #include "scorefile/vez_file.h"
 #include "store/store_blocks.h"
@@ -135,6 +137,16 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
       }
       options.fretboardStrings = strings;
       ++i;
+    } else if (a == "--dpi") {
+      const std::string n = i + 1 < args.size() ? args[++i] : std::string();
+      char* end = nullptr;
+      const long dpi = std::strtol(n.c_str(), &end, 10);
+      if (n.empty() || *end != '\0' || dpi < kMinPlausibleDpi || dpi > kMaxPlausibleDpi) {
+        *error = "--dpi needs the resolution the pages were scanned at, from " + std::to_string(kMinPlausibleDpi) +
+                 " to " + std::to_string(kMaxPlausibleDpi);
+        return false;
+      }
+      options.dpi = int(dpi);
     } else if (a == "--jobs") {
       if (i + 1 >= args.size()) {
         *error = a + " needs a value";
@@ -189,8 +201,10 @@ std::string OutputProblem(const fs::path& output) {
 }
 
 // The pages of every file, counted from the files' page headers (nothing decoded); false with
-// the message when a file cannot be read.
-bool CountPages(const std::vector<std::string>& files, int* pages, std::ostream& err) {
+// the message when a file cannot be read, or when a page's resolution cannot be right and no
+// --dpi says what it is (recognition measures everything in it: a page of 300 dpi taken as 72
+// gives wrong notes without a word).
+bool CountPages(const std::vector<std::string>& files, int dpi, int* pages, std::ostream& err) {
   *pages = 0;
   for (const std::string& file : files) {
     int format = 0;
@@ -198,6 +212,15 @@ bool CountPages(const std::vector<std::string>& files, int* pages, std::ostream&
     std::unique_ptr<CImageFilePages> opened = CImageFilePages::Open(file, &format, &reason);
     if (!opened) {
       err << "vuvoze_recognize: cannot read the page image " << file << ": " << reason << "\n";
+      return false;
+    }
+    for (int i = 0; i < opened->Count() && dpi == 0; ++i) {
+      const ImageFilePageHeader h = opened->PageHeader(i);
+      if (!ResolutionLooksWrong(h.xPelsPerMeter, h.yPelsPerMeter)) continue;
+      err << "vuvoze_recognize: page " << i + 1 << " of " << file << " says it has "
+          << PelsPerMeterToDpi(h.xPelsPerMeter) << " x " << PelsPerMeterToDpi(h.yPelsPerMeter)
+          << " dpi, which cannot be right for a page of music (" << kMinPlausibleDpi << " to " << kMaxPlausibleDpi
+          << " dpi are taken); give the resolution it was scanned at with --dpi\n";
       return false;
     }
     *pages += opened->Count();
@@ -208,7 +231,10 @@ bool CountPages(const std::vector<std::string>& files, int* pages, std::ostream&
 }  // namespace
 
 const char* const kUsage =
-    "usage: vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--endings] [--fretboard STRINGS] [--no-clean-up] [--jobs N] -o SCORE.vez PAGE...\n";
+    "usage: vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--endings] [--fretboard STRINGS] "
+    "[--no-clean-up] [--dpi N] [--jobs N] -o SCORE.vez PAGE...\n"
+    "  --dpi N  a page whose file gives a resolution below 100 or above 1200 dpi is taken as scanned at N dpi;\n"
+    "           without it such a page is refused before any page is recognised\n";
 
 int Run(const Options& options, std::ostream& err) {
   if (const std::string problem = OutputProblem(options.output); !problem.empty()) {
@@ -217,7 +243,7 @@ int Run(const Options& options, std::ostream& err) {
   }
   // A part holds at most kMaxPages pages: more pages are refused before any is recognised.
   int pageCount = 0;
-  if (!CountPages(options.pages, &pageCount, err)) return 1;
+  if (!CountPages(options.pages, options.dpi, &pageCount, err)) return 1;
   if (pageCount > kMaxPages) {
     err << "vuvoze_recognize: the files hold " << pageCount << " pages, but a part holds at most " << kMaxPages
         << "; give the pages of one part at a time\n";
@@ -259,6 +285,7 @@ int Run(const Options& options, std::ostream& err) {
                      uint16_t((RecogOptionWord(settings.data()) | options.optionBits) & ~options.optionBitsOff));
   if (options.fretboardStrings > 0) settings[kRecogFretboardStrings] = uint8_t(options.fretboardStrings);
   pages.SetSettings(settings.data());
+  pages.SetResolutionOfImplausiblePages(options.dpi);
   const int32_t recognised = RecognizeFilesIntoParts(store, pages, &context, options.jobs);
   if (!pages.Failure().empty()) {
     err << "vuvoze_recognize: cannot read the page image " << pages.Failure() << "\n";

@@ -2,7 +2,7 @@
 // vuvoze_recognize: batch recognition without a window.
 //
 //   vuvoze_recognize [--part NAME] [--bowings] [--hymnal-fonts] [--endings] [--fretboard STRINGS]
-//                    [--no-clean-up] [--jobs N] -o SCORE.vez PAGE...
+//                    [--no-clean-up] [--dpi N] [--jobs N] -o SCORE.vez PAGE...
 //
 // Reads the page images (any format the image library reads; every page of a multi-page
 // file), recognises them into one score-part named NAME ("Part 1" when not given), finishes
@@ -13,7 +13,9 @@
 // leaves out the passes the program runs after recognition (chord diagrams named from the
 // chord library, misread chords repaired, ties across breaks, ...): the score holds what
 // recognition itself read. The pages are recognised N at once (--jobs; every core when not
-// given); the score is the same whatever N.
+// given); the score is the same whatever N. A page whose file gives a resolution that cannot
+// be right for printed music (below 100 or above 1200 dpi, where the program asks the user) is
+// refused, unless --dpi N says the resolution such pages were scanned at (100 to 1200).
 // Progress and messages go to stderr. Before any page is recognised, the output is checked
 // (its folder exists and can be written, the score is not a folder, a device or a FIFO) and
 // every page file is opened and its pages counted: a part holds at most 64 pages, and more
@@ -38,6 +40,7 @@ struct Options {
   bool help = false;        // --help: the usage, nothing else
   bool cleanUp = true;      // --no-clean-up: the score as recognition wrote it, before the clean-up passes
   int jobs = 0;             // pages recognised at once (0: every core)
+  int dpi = 0;              // --dpi N: the resolution of pages whose own cannot be right (0: refuse them)
 };
 
 // The usage text, as --help prints it.

@@ -40,6 +40,8 @@ constexpr uint32_t kStrRecognitionProgress = 258;  // "Recognition process, plea
 constexpr uint32_t kStrRecognitionOfFile = 24594;  // "Recognition of file: \n"
 constexpr uint32_t kStrPleaseWait = 24595;         // "\nPlease wait..."
 constexpr uint32_t kStrNoStaffOnPage = 24766;      // an inked page without staff, named
+constexpr uint32_t kStrBlankPage = 65351;          // a page without ink, named
+constexpr uint32_t kStrPageFailedNamed = 65352;    // "Recognition failed for this page: %1."
 constexpr uint32_t kStrTooManyParts = 24767;       // the 33rd part group
 
 constexpr int kProgressEnd = 1000;
@@ -118,17 +120,17 @@ bool BeginPart(CScoreStore* store, ScoreHeader* header, const RecognitionJob& jo
   return true;
 }
 
-// The warning of a page that failed; false when the user cancels the run.
-bool WarnFailedPage(const RecognitionJob& job) {
-  std::string text = LoadString(kStrPageFailed);
-  if (job.failure == kPageFailureNoStaff) {
-    text = LoadString(kStrNoStaffOnPage);
-    std::string page = job.imagePath;
-    if (job.imageNumber > 1) page += ", p." + std::to_string(job.imageNumber);
-    const size_t at = text.find("%1");
-    if (at != std::string::npos) text.replace(at, 2, page);
-  }
-  return Ui().MessageBox(text, LoadString(kStrRecogWarningCaption), kMbOkCancel) != kIdCancel;
+// The warning of a page that failed, naming the page and, where it is known, why. While more
+// pages may follow the user chooses to go on (OK) or to end the run (Cancel): false then. The
+// last page's warning is the run's last word: it only needs reading.
+bool WarnFailedPage(const RecognitionJob& job, bool morePages) {
+  std::string page = job.imagePath;
+  if (job.imageNumber > 1) page += ", p." + std::to_string(job.imageNumber);
+  const uint32_t text = job.failure == kPageFailureNoStaff ? kStrNoStaffOnPage
+                        : job.failure == kPageFailureBlank ? kStrBlankPage
+                                                           : kStrPageFailedNamed;
+  const unsigned buttons = morePages ? kMbOkCancel : kMbOk | kMbIconWarning;
+  return Ui().MessageBox(FormatString(text, {page}), LoadString(kStrRecogWarningCaption), buttons) != kIdCancel;
 }
 
 // Takes the part being filled out of the score again: its pages, then the part itself (the
@@ -552,6 +554,12 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
     AbandonPart(store, header, newPart);
     return -1;
   };
+  // The same when the user has been told why by a page's warning: nothing more is due.
+  bool told = false;
+  auto abandonTold = [&] {
+    const int32_t result = abandon();
+    return told ? kRunFailedAndTold : result;
+  };
   // The user cancelled in the progress display: the pages still being recognised stop, and
   // the pages recognised so far stay in the score (their part unfinished, for the document
   // to deal with); a part that got no page yet goes.
@@ -574,7 +582,11 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
 
   // The items stay in the queue until they are done with: a run that ends early leaves the
   // pages still being recognised to the pool, which is gone before the queue.
-  for (; groups && !items.empty(); items.pop_front()) {
+  for (; groups; items.pop_front()) {
+    // An item that waited to ask the user (its resolution) loads once every item before it is
+    // done with; without this the list ended at it.
+    if (items.empty()) loadAhead(false);
+    if (items.empty()) break;
     BatchItem* item = items.front().get();
     if (item->group) {
       if (newPart >= 0 && !finishPart()) return abandon();
@@ -617,9 +629,12 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
     if (ok) ok = WriteRecognizedPage(page, store, header, context);
     if (ok) {
       pages.SetMeanHeadWidth(item->job.meanHeadWidth);
-    } else if (!WarnFailedPage(item->job)) {
-      total = 0;
-      return abandon();
+    } else {
+      told = true;
+      if (!WarnFailedPage(item->job, items.size() > 1 || !listEnded)) {
+        total = 0;
+        return abandonTold();
+      }
     }
     total += ok;
     if (!SetProgressPos(kProgressEnd)) return cancelled();
@@ -632,7 +647,7 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
       LeaveSystem(header, 0);
     }
   }
-  if (newPart >= 0 && !finishPart()) return abandon();
+  if (newPart >= 0 && !finishPart()) return abandonTold();
 
   LeaveToHeader(header, 0);
   if (!GoToPart(header, 0, 0) || !GoToPage(header, 0, 0) || !GoToSystem(header, 0, 0) || !GoToStaff(header, 0, 0))

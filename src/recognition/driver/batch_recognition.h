@@ -61,13 +61,19 @@ class IRecognitionPageList {
 // Most parts a score holds.
 constexpr int kMaxScoreParts = 32;
 
+// What RecognizeFilesIntoParts returns for a run that failed, or that the user ended, after a
+// page's warning told why: no further message is due.
+constexpr int32_t kRunFailedAndTold = -2;
+
 // Recognises every item of the list into the store's current score, `jobs` pages at once
 // (0: as many as the machine has cores). `context` is the score's context, whose editor lays
 // out each page once it is written (null: nothing is laid out); nothing is laid out while it is
 // written. The number of pages recognised; -1 when the run failed, was cancelled, or a group
 // could not get a part of its own (a score holds at most kMaxScoreParts: the run stops there
-// with a message); 0 at once when the store has no current score. The score is the same
-// whatever the number of jobs.
+// with a message); kRunFailedAndTold when it failed after a page's warning; 0 at once when the
+// store has no current score. A failed page's warning names the page and why it failed; it
+// offers to end the run only while more pages may follow. The score is the same whatever the
+// number of jobs.
 int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages, CStoreContext* context = nullptr,
                                 int jobs = 0);
 // Finishes the parts that a cancelled run left unfinished (its last part, holding the pages

@@ -7,6 +7,7 @@
 #include "images/image_ops.h"
 #include "platform/gfx/dib.h"
 #include "recognition/driver/recog_options.h"
+#include "recognition/driver/recognition_dialogs.h"
 #include "recognition/geometry/page_setup.h"
 
 namespace vuvoze {
@@ -99,11 +100,16 @@ bool CFilePageList::OpenFile(size_t index) {
 
 namespace {
 
-// Decodes page `index` of a file into the job: the page as the file holds it, and its
-// recognition DIB.
-bool DecodeFilePage(CImageFilePages& file, int index, RecognitionJob& job, std::string* why) {
-  std::shared_ptr<const EngineImage> page = file.ReadPage(index, false, false, why);
-  if (!page) return false;
+// Decodes page `index` of a file into the job: the page as the file holds it (taken as
+// scanned at dpi when that is not 0), and its recognition DIB.
+bool DecodeFilePage(CImageFilePages& file, int index, int dpi, RecognitionJob& job, std::string* why) {
+  ImagePtr read = file.ReadPage(index, false, false, why);
+  if (!read) return false;
+  if (dpi > 0) {
+    ImgSetXDpi(read.get(), dpi);
+    ImgSetYDpi(read.get(), dpi);
+  }
+  std::shared_ptr<const EngineImage> page = std::move(read);
   auto dib = std::make_shared<const std::vector<uint8_t>>(MakeRecognitionDib(*page));
   if (dib->empty()) {
     if (why) *why = "page " + std::to_string(index + 1) + " cannot be made black and white";
@@ -155,8 +161,11 @@ int CFilePageList::GetPageToDecode(RecognitionJob* job, int n) {
   job->paperOrientation = kUpright;
   job->paperWidth = kLetterWidthInches;
   job->paperHeight = kLetterHeightInches;
-  job->decode = [reader, index = m_nPage](RecognitionJob& j, std::string* why) {
-    return DecodeFilePage(*reader, index, j, why);
+  const ImageFilePageHeader header = m_pFile->PageHeader(m_nPage);
+  const int dpi =
+      m_nImplausibleDpi > 0 && ResolutionLooksWrong(header.xPelsPerMeter, header.yPelsPerMeter) ? m_nImplausibleDpi : 0;
+  job->decode = [reader, index = m_nPage, dpi](RecognitionJob& j, std::string* why) {
+    return DecodeFilePage(*reader, index, dpi, j, why);
   };
   return kPageListPage;
 }

@@ -37,6 +37,9 @@ class CFilePageList final : public IRecognitionPageList {
   // page list takes them. Without it a page gets no option and new parts link to the top.
   void SetSettings(const uint8_t* block);
   int PartLinking() const override;
+  // A page whose file gives a resolution that cannot be right (ResolutionLooksWrong) is taken
+  // as scanned at dpi instead; 0 (the default) takes every page as its file says.
+  void SetResolutionOfImplausiblePages(int dpi) { m_nImplausibleDpi = dpi; }
 
   int32_t MeanHeadWidth() const { return m_nMeanHeadWidth; }
   // Why the last item could not be had ("" when it could): the file that failed to load,
@@ -57,6 +60,7 @@ class CFilePageList final : public IRecognitionPageList {
   std::array<uint8_t, kVezDocSettingsBytes> m_Settings{};
   bool m_bSettings = false;
   std::string m_strFailure;
+  int m_nImplausibleDpi = 0;
 };
 
 }  // namespace vuvoze

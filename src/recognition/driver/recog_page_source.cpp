@@ -74,10 +74,18 @@ ImagePtr CRecogPageSource::PreparePage(CRecogPageItem& item) {
   if (bits > 1 && ConvertToBilevel(image.PageHandle(), m_nGreyThreshold) != 0) return nullptr;
   const BitmapInfoHeader info = image.GetBitmapInfo();
   uint32_t x = 0, y = 0;
-  if (OfferResolutionCorrection(item.m_strPath, item.m_nPage, info.biXPelsPerMeter, info.biYPelsPerMeter, &x, &y))
-    SetPageDpi(image.PageHandle(), x, y);
+  if (CorrectResolution(item, info.biXPelsPerMeter, info.biYPelsPerMeter, &x, &y)) SetPageDpi(image.PageHandle(), x, y);
   if (m_bShowInformation) g_RecognitionDialogs.Get().ShowPageInformation(image, item.m_strPath, item.m_nPage);
   return LibraryCopy(image.PageHandle());
+}
+
+bool CRecogPageSource::CorrectResolution(const CRecogPageItem& item, int32_t xPelsPerMeter, int32_t yPelsPerMeter,
+                                         uint32_t* xDpi, uint32_t* yDpi) {
+  const bool corrected =
+      OfferResolutionCorrection(item.m_strPath, item.m_nPage, xPelsPerMeter, yPelsPerMeter, xDpi, yDpi);
+  if (ResolutionLooksWrong(xPelsPerMeter, yPelsPerMeter))
+    m_answers.push_back({item.m_strPath, item.m_nPage, corrected, *xDpi, *yDpi});
+  return corrected;
 }
 
 void CRecogPageSource::FillJob(RecognitionJob* job, const CRecogPageItem& item) const {
@@ -101,8 +109,7 @@ int CRecogPageSource::HandOutUndecoded(RecognitionJob* job, CRecogPageItem& item
   std::shared_ptr<CImageFilePages> reader = file ? file->NewReader() : nullptr;
   if (!reader) return kPageListEnd;
   uint32_t x = 0, y = 0;
-  const bool corrected =
-      OfferResolutionCorrection(item.m_strPath, item.m_nPage, header.xPelsPerMeter, header.yPelsPerMeter, &x, &y);
+  const bool corrected = CorrectResolution(item, header.xPelsPerMeter, header.yPelsPerMeter, &x, &y);
   FillJob(job, item);
   job->decode = [reader, page = item.m_nPage, corrected, x, y](RecognitionJob& j, std::string* why) {
     ImagePtr image;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "images/engine_image.h"
@@ -36,6 +37,15 @@ class CRecogPageSource final : public IRecognitionPageList {
   int PartLinking() const override;
 
   int32_t MeanHeadWidth() const { return m_nMeanHeadWidth; }
+  // What the user answered for each page whose resolution looked wrong, in the order asked:
+  // the page (its file and number in the file) and, when corrected, the resolution given.
+  struct ResolutionAnswer {
+    std::string file;
+    int page = 0;
+    bool corrected = false;
+    uint32_t xDpi = 0, yDpi = 0;
+  };
+  const std::vector<ResolutionAnswer>& ResolutionAnswers() const { return m_answers; }
   // Each page, once its resolution is checked, is shown in the Image Information dialog.
   void SetShowPageInformation(bool show) { m_bShowInformation = show; }
 
@@ -49,6 +59,9 @@ class CRecogPageSource final : public IRecognitionPageList {
   ImagePtr PreparePage(CRecogPageItem& item);
   // The page's job with a decode of its own, its resolution checked from its file's header.
   int HandOutUndecoded(RecognitionJob* job, CRecogPageItem& item);
+  // OfferResolutionCorrection for the item's page, the answer kept when the user was asked.
+  bool CorrectResolution(const CRecogPageItem& item, int32_t xPelsPerMeter, int32_t yPelsPerMeter, uint32_t* xDpi,
+                         uint32_t* yDpi);
 
   CRecogPageList& m_list;
   const uint8_t* m_pSettings;
@@ -57,6 +70,7 @@ class CRecogPageSource final : public IRecognitionPageList {
   int32_t m_nMeanHeadWidth = 0;
   bool m_bShowInformation = false;
   CRecogPageFiles m_files;
+  std::vector<ResolutionAnswer> m_answers;
 };
 
 }  // namespace vuvoze

@@ -1,0 +1,123 @@
+// Recognising page images in the program as a user does, from the image window: a page whose
+// resolution tag cannot be right, and what the user hears when a page cannot be recognised.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/app_fixture.h"
+#include "app/mainframe.h"
+#include "app/modal_steps.h"
+#include "document/emf_doc.h"
+#include "images/image_files.h"
+#include "images/image_ops.h"
+#include "imagewin/resolution_dlg.h"
+#include "pagegen/pagegen.h"
+#include "recognition/gui/begin_recognition_dlg.h"
+#include "recognition/gui/report_dialogs.h"
+#include "store/store.h"
+
+namespace vuvoze::test {
+namespace {
+
+constexpr uint32_t ID_FILE_RECOGNIZE = 32863;
+// Two systems of a piano's two staves.
+constexpr const char* kTwoSystems = "dpi=300 systems=2b,2b measures=3";
+
+using PageRecognitionTest = AppTest;
+
+// A generated page of music (two systems of a piano's two staves) written as a TIFF file whose
+// resolution tag says dpi.
+std::filesystem::path WritePage(const std::filesystem::path& dir, const std::string& name, int dpi) {
+  const pagegen::Page page = pagegen::MakePage(pagegen::ParseRecipe(kTwoSystems));
+  ImgSetXDpi(page.image.get(), dpi);
+  ImgSetYDpi(page.image.get(), dpi);
+  const std::filesystem::path path = dir / name;
+  const EngineImage* pages[] = {page.image.get()};
+  EXPECT_EQ(SaveImages(path, pages, kFormatTiffG4), kImgOk);
+  return path;
+}
+
+// Systems of the active score's first page; -1 without a score.
+int SystemsOfActiveScore(CNoteweaveApp& app) {
+  auto* score = dynamic_cast<CEMFDoc*>(app.GetActiveDocument());
+  ScoreHeader* h = score ? score->GetEditorHeader() : nullptr;
+  if (!h) return -1;
+  LeaveToHeader(h, 3);
+  int systems = -1;
+  if (GoToPart(h, 3, 0) && GoToPage(h, 3, 0)) systems = GetSystemCount(h, 3);
+  LeaveToHeader(h, 3);
+  return systems;
+}
+
+TEST_F(PageRecognitionTest, APageTaggedSeventyTwoDpiAsksForItsResolutionOnce) {
+  ASSERT_TRUE(Start());
+  const std::filesystem::path page = WritePage(m_dir, "prelude.tif", 72);
+  ASSERT_NE(App().OpenDocumentFile(page.string()), nullptr);
+  // Every Image Resolution Correction dialog: the first is answered 300 dpi, any other one
+  // (the score window's picture of the page had asked again) is cancelled.
+  std::vector<int> offered;
+  QTimer resolution;
+  resolution.setInterval(2);
+  QObject::connect(&resolution, &QTimer::timeout, [&] {
+    auto* d = dynamic_cast<CResolutionDlg*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible() || d->property("answered").toBool()) return;
+    d->setProperty("answered", true);
+    offered.push_back(int(d->m_nXDpi));
+    if (offered.size() == 1) d->Item<QLineEdit>(1152)->setText("300");
+    d->Item<QPushButton>(offered.size() == 1 ? IDC_OK : IDC_CANCEL)->click();
+  });
+  resolution.start();
+  ModalSteps steps;
+  steps.Then<CBeginRecognitionDlg>([](CBeginRecognitionDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
+      .Then<CSystemReportDlg>([](CSystemReportDlg& d) { d.Item<QPushButton>(IDC_CANCEL)->click(); });
+  steps.Start();
+  Frame().route(ID_FILE_RECOGNIZE);
+  // The score window shows the page beside the score once its events have run.
+  WaitFor([] { return false; }, 500);
+  resolution.stop();
+  EXPECT_EQ(steps.Done(), steps.Count());
+  EXPECT_EQ(offered, std::vector<int>{72});
+  EXPECT_EQ(SystemsOfActiveScore(App()), 2);
+  EXPECT_TRUE(Texts().empty()) << Texts().front();
+  if (auto* score = dynamic_cast<CEMFDoc*>(App().GetActiveDocument())) score->SetModifiedFlag(false);
+  Stop();
+}
+
+// A recognition that fails is told once, by a message that says what failed (three message
+// boxes had come one after the other: the page's warning, asking whether to go on with no page
+// left, then "Recognition failed or canceled"); no score is left.
+TEST_F(PageRecognitionTest, AFailedRecognitionIsToldOnceWithWhatFailed) {
+  ASSERT_TRUE(Start());
+  const pagegen::Page blank = pagegen::MakePage(pagegen::ParseRecipe("dpi=300"));
+  const pagegen::Page speckled = pagegen::MakePage(pagegen::ParseRecipe("dpi=300 speckles=2000"));
+  struct Case {
+    const pagegen::Page* page;
+    const char* name;
+    std::string told;
+  } cases[] = {
+      {&blank, "blank.tif", "blank.tif"},
+      {&speckled, "speckled.tif", "speckled.tif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = m_dir / c.name;
+    const EngineImage* pages[] = {c.page->image.get()};
+    ASSERT_EQ(SaveImages(path, pages, kFormatTiffG4), kImgOk);
+    ASSERT_NE(App().OpenDocumentFile(path.string()), nullptr);
+    m_ui.Clear();
+    ModalSteps steps;
+    steps.Then<CBeginRecognitionDlg>([](CBeginRecognitionDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); });
+    steps.Start();
+    Frame().route(ID_FILE_RECOGNIZE);
+    EXPECT_EQ(steps.Done(), steps.Count());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find(c.told), std::string::npos) << Texts()[0];
+    EXPECT_EQ(App().CountOpenDocuments(kMaskScore), 0);
+  }
+  Stop();
+}
+
+}  // namespace
+}  // namespace vuvoze::test
