@@ -232,9 +232,14 @@ class CNoteweaveApp : public CWinApp {
   // staves and voices of the open scores, one for each document of the accepted structure.
   void OnScoreStructure(uint32_t id);
   void OnUpdateScoreStructure(CCmdUI& ui);
-  // File > Recognize: the open scores and sequences are closed (after asking), then a new
-  // score is recognised from the pages the user chooses, shown at 25%.
+  // File > Recognize: page images with changes not saved are saved when the user says so,
+  // the open scores and sequences are closed (after asking), then a new score is recognised
+  // from the pages the user chooses, shown at 25%.
   void OnFileRecognize(uint32_t id);
+  // Asks, for each page-image document with changes not saved, whether to save it before
+  // recognition reads the files (Yes saves, No goes on with the file as saved); false when
+  // the user cancelled, or a save was cancelled or failed.
+  bool SaveImageEditsBeforeRecognition();
   // A score fresh from recognition (File > Recognize, or pages just scanned) is shown whole
   // at 25%; then the score is asked to offer the unification of its signatures and to show
   // its System Report.

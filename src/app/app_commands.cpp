@@ -46,6 +46,7 @@ constexpr uint32_t kIdsCloseAll = 28;
 constexpr uint32_t kIdsCannotOpen = 65281;
 constexpr uint32_t kIdsNoPrinter = 65283;
 constexpr uint32_t kIdsSelectFolder = 24621;  // "Select Folder"
+constexpr uint32_t kIdsSaveImageEdits = 65350;  // "%1 has changes that are not saved. ... Save ...?"
 constexpr const char* kMidiKind = "MIDI";
 constexpr uint32_t ID_OPEN_SCORE = 32914, ID_OPEN_IMAGE = 32915;
 constexpr uint32_t kZoom25Percent = 276;            // View > Zoom > 25%
@@ -291,7 +292,26 @@ void CNoteweaveApp::ShowRecognizedScore() {
   m_pMainWnd->route(kSystemReport);
 }
 
+bool CNoteweaveApp::SaveImageEditsBeforeRecognition() {
+  CDocTemplate* images = GetDocTemplate(kMaskImage);
+  if (!images) return true;
+  std::vector<CImageDoc*> edited;
+  for (const auto& d : images->Documents())
+    if (auto* doc = dynamic_cast<CImageDoc*>(d.get()); doc && doc->IsModified()) edited.push_back(doc);
+  for (CImageDoc* doc : edited) {
+    const int answer = MessageBoxId(kIdsSaveImageEdits, kMbYesNoCancel | kMbIconQuestion, 0, doc->GetTitle());
+    if (answer == kIdCancel) return false;
+    // Saved under its own name, or under one the user gives a page that has none yet; a save
+    // the user cancels or that fails ends the command.
+    if (answer == kIdYes && !doc->DoSave(doc->GetPathName(), true)) return false;
+  }
+  return true;
+}
+
 void CNoteweaveApp::OnFileRecognize(uint32_t) {
+  // Recognition reads page files: pages prepared in the image window (a system whitened, a
+  // page turned or cut) are saved first, or the user chooses the file as it is.
+  if (!SaveImageEditsBeforeRecognition()) return;
   if (!CloseScoreAndMidiDocuments()) return;
   m_dwFlags |= kFlagRecognize;
   CDocTemplate* t = GetDocTemplate(kMaskScore);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <utility>
 
 #include "document/emf_doc.h"
 #include "editor/articulation_eraser.h"
@@ -236,10 +237,9 @@ void CEMFDocCommands::OnSystemReport(uint32_t) {
       if (app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_EDIT_ERROR_CHECK);
       break;
     case CEMFDoc::ReportStep::kSuperSystem:
-      if (app->m_pMainWnd) {
-        app->m_pMainWnd->PostCommand(ID_SYSTEM_MANAGER);
-        app->m_pMainWnd->PostCommand(ID_FILE_SAVE_AS);
-      }
+      // The System Manager first; the score's Save As follows once it is closed (see
+      // OnSystemManager), not beside it.
+      if (app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_SYSTEM_MANAGER);
       break;
     default:
       // The recognised score is there to be looked at and corrected: its window comes forward.
@@ -275,7 +275,11 @@ void CEMFDocCommands::OnSystemManager(uint32_t) {
     m_doc.OnStaveTemplates();
     return;
   }
+  // Opened from the System Report's Open Super System, the new score is saved next.
+  const bool fromReport = std::exchange(m_doc.m_bOpenSuperSystem, false);
   m_doc.OnSystemManager();
+  CWinApp* app = CWinApp::Current();
+  if (fromReport && app && app->m_pMainWnd) app->m_pMainWnd->PostCommand(ID_FILE_SAVE_AS);
 }
 void CEMFDocCommands::OnJoinVoices(uint32_t) { m_doc.OnJoinVoices(); }
 void CEMFDocCommands::OnInsertPart(uint32_t id) { m_doc.OnInsertPart(id == ID_INSERT_PART_BEFORE); }
