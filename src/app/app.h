@@ -186,9 +186,10 @@ class CNoteweaveApp : public CWinApp {
   int CloseScoreAndMidiDocuments();
 
   // ---- scanning (scan_commands.cpp) ----
-  // File > Scan Music > Acquire, owned by parent: the open scores and sequences are closed
-  // (after asking), then pages are scanned with the Scan dialog, or the scanner's own
-  // interface, and saved and recognised, opened in the image editor, or dropped. forPageList:
+  // File > Scan Music > Acquire, owned by parent: pages are scanned with the Scan dialog, or
+  // the scanner's own interface, and saved and recognised, opened in the image editor, or
+  // dropped. From a score's window they are recognised into that score; from any other the
+  // open scores and sequences are closed first (after asking) for a new one. forPageList:
   // for the list of a recognition being set up (no document is closed, and the pages saved
   // are handed back in *file instead of being recognised). False when nothing was scanned.
   bool AcquirePages(QWidget* parent, bool forPageList, std::string* file);

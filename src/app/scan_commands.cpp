@@ -76,7 +76,11 @@ void CNoteweaveApp::OnUpdateChooseScanInterface(CCmdUI& ui) {
 }
 
 bool CNoteweaveApp::AcquirePages(QWidget* parent, bool forPageList, std::string* file) {
-  if (!forPageList && !CloseScoreAndMidiDocuments()) return false;
+  // Scanned from a score's window, the pages are recognised into that score, which stays open
+  // with the others; from anywhere else into a new score, for which the open scores and
+  // sequences are closed first.
+  const bool intoOpenScore = !forPageList && ActiveScore() != nullptr;
+  if (!forPageList && !intoOpenScore && !CloseScoreAndMidiDocuments()) return false;
   if (g_ScannerSettings.Byte(kScannerFlags) & kScanOwnInterface)
     return ScanWithScannerInterface(parent, forPageList, file);
   CScanDlg dlg(ScanManager(), m_strScanDevice, g_ScannerSettings.Data(), parent);

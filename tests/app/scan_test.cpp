@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <fstream>
 
 #include "app/about_dlg.h"
@@ -153,6 +154,76 @@ TEST_F(ScanCommandsTest, ThreePagesScannedAreSavedAsOneTiffAndRecognisedIntoASco
   EXPECT_GT(GetSystemCount(h, 3), 0);
   LeaveToHeader(h, 3);
   EXPECT_EQ(m_state->openDevices, 0);
+  Stop();
+}
+
+// Scanned from a score's window, the pages are recognised into that score: it stays open (no
+// question to close it), and the file just saved becomes a new part of it, after the
+// recognition options.
+TEST_F(ScanCommandsTest, PagesScannedFromAnOpenScoresWindowAreRecognisedIntoIt) {
+  ASSERT_TRUE(StartWithScanner());
+  auto* score = dynamic_cast<CEMFDoc*>(App().OpenDocumentFile(MakeFile("song.vez").string()));
+  ASSERT_NE(score, nullptr);
+  ASSERT_EQ(App().GetActiveDocument(), score);
+  ScoreHeader* h = score->GetEditorHeader();
+  ASSERT_NE(h, nullptr);
+  const int partsBefore = GetPartCount(h);
+  ASSERT_GE(partsBefore, 1);
+  bool optionsAsked = false;
+  ModalSteps steps;
+  steps
+      .Then<CScanDlg>([&](CScanDlg& dlg) {
+        ASSERT_TRUE(WaitFor([&] { return dlg.m_bHavePreview; }));
+        dlg.Item<QCheckBox>(IDC_MULTIPLE)->setChecked(false);
+        dlg.OnMultiple();
+        dlg.SetDlgItemText(IDC_PAGES, "1");
+        dlg.Item<QPushButton>(IDC_SCAN_PAGE)->click();
+      })
+      .Then<CAfterScanDlg>([](CAfterScanDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
+      .Then<CRecogOptionsDlg>([&](CRecogOptionsDlg& d) {
+        optionsAsked = true;
+        d.Item<QPushButton>(IDC_OK)->click();
+      });
+  steps.Start();
+  // Whether to unify the signatures of the parts is the user's; it is left as it is. The page
+  // list of a new score has no place here: it would be cancelled.
+  bool newScoreListed = false;
+  QTimer unify;
+  unify.setInterval(5);
+  QObject::connect(&unify, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* d = dynamic_cast<CUnifyAfterRecogDlg*>(modal)) d->Item<QPushButton>(IDC_CANCEL)->click();
+    if (auto* d = dynamic_cast<CBeginRecognitionDlg*>(modal)) {
+      newScoreListed = true;
+      d->Item<QPushButton>(IDC_CANCEL)->click();
+    }
+  });
+  unify.start();
+  m_ui.AnswerFiles({(m_dir / "verse.tif").string()});
+  ASSERT_TRUE(Frame().route(ID_SCAN_ACQUIRE));
+  unify.stop();
+  EXPECT_EQ(steps.Done(), steps.Count());
+  EXPECT_TRUE(optionsAsked);
+  EXPECT_FALSE(newScoreListed);
+  EXPECT_TRUE(Texts().empty()) << Texts().front();  // no question to close the score
+
+  // The same score, with the page scanned as its new last part, named after the file.
+  ASSERT_EQ(App().CountOpenDocuments(kMaskScore), 1);
+  EXPECT_EQ(App().GetActiveDocument(), score);
+  ASSERT_EQ(score->GetEditorHeader(), h);
+  ASSERT_EQ(GetPartCount(h), partsBefore + 1);
+  LeaveToHeader(h, 3);
+  ASSERT_TRUE(GoToPart(h, 3, partsBefore));
+  EXPECT_STREQ(GetStoreCursor(h, 3)->m_pPart->m_szName, "verse");
+  ASSERT_EQ(GetPageCount(h, 3), 1);
+  ASSERT_TRUE(GoToPage(h, 3, 0));
+  EXPECT_GT(GetSystemCount(h, 3), 0);
+  LeaveToHeader(h, 3);
+  EXPECT_TRUE(score->IsModified());
+  int count = 0;
+  ASSERT_EQ(GetImageFilePageCount(m_dir / "verse.TIF", &count), 0);
+  EXPECT_EQ(count, 1);
+  score->SetModifiedFlag(false);
   Stop();
 }
 
