@@ -56,6 +56,14 @@ class ScanCommandsTest : public AppTest {
     Frame().RouteUpdate(id, state);
     return state;
   }
+  // In the Scan dialog, once its preview is there: one page, scanned.
+  static void ScanOnePage(CScanDlg& dlg) {
+    ASSERT_TRUE(WaitFor([&] { return dlg.m_bHavePreview; }));
+    dlg.Item<QCheckBox>(IDC_MULTIPLE)->setChecked(false);
+    dlg.OnMultiple();
+    dlg.SetDlgItemText(IDC_PAGES, "1");
+    dlg.Item<QPushButton>(IDC_SCAN_PAGE)->click();
+  }
   void ChooseScannersInterface(bool scanners) {
     Frame().route(scanners ? ID_SCAN_SCANNERS_INTERFACE : ID_SCAN_OWN_INTERFACE);
   }
@@ -171,14 +179,7 @@ TEST_F(ScanCommandsTest, PagesScannedFromAnOpenScoresWindowAreRecognisedIntoIt) 
   ASSERT_GE(partsBefore, 1);
   bool optionsAsked = false;
   ModalSteps steps;
-  steps
-      .Then<CScanDlg>([&](CScanDlg& dlg) {
-        ASSERT_TRUE(WaitFor([&] { return dlg.m_bHavePreview; }));
-        dlg.Item<QCheckBox>(IDC_MULTIPLE)->setChecked(false);
-        dlg.OnMultiple();
-        dlg.SetDlgItemText(IDC_PAGES, "1");
-        dlg.Item<QPushButton>(IDC_SCAN_PAGE)->click();
-      })
+  steps.Then<CScanDlg>(ScanOnePage)
       .Then<CAfterScanDlg>([](CAfterScanDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
       .Then<CRecogOptionsDlg>([&](CRecogOptionsDlg& d) {
         optionsAsked = true;
@@ -288,14 +289,7 @@ TEST_F(ScanCommandsTest, FailuresAndCancelsLeaveNeitherFilesNorDocuments) {
   m_state->busy = false;
   ChooseScannersInterface(false);
   ModalSteps cancelled;
-  cancelled
-      .Then<CScanDlg>([&](CScanDlg& dlg) {
-        ASSERT_TRUE(WaitFor([&] { return dlg.m_bHavePreview; }));
-        dlg.Item<QCheckBox>(IDC_MULTIPLE)->setChecked(false);
-        dlg.OnMultiple();
-        dlg.SetDlgItemText(IDC_PAGES, "1");
-        dlg.Item<QPushButton>(IDC_SCAN_PAGE)->click();
-      })
+  cancelled.Then<CScanDlg>(ScanOnePage)
       .Then<CAfterScanDlg>([](CAfterScanDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); })
       .Then<CAfterScanDlg>([](CAfterScanDlg& d) { d.Item<QPushButton>(IDC_CANCEL)->click(); });
   cancelled.Start();
@@ -326,13 +320,7 @@ TEST_F(ScanCommandsTest, TheBeginRecognitionDialogsScanButtonAddsTheScannedPages
         d.Item<QPushButton>(IDC_ABOUT)->click();
         d.Item<QPushButton>(IDC_CANCEL)->click();
       })
-      .Then<CScanDlg>([&](CScanDlg& dlg) {
-        ASSERT_TRUE(WaitFor([&] { return dlg.m_bHavePreview; }));
-        dlg.Item<QCheckBox>(IDC_MULTIPLE)->setChecked(false);
-        dlg.OnMultiple();
-        dlg.SetDlgItemText(IDC_PAGES, "1");
-        dlg.Item<QPushButton>(IDC_SCAN_PAGE)->click();
-      })
+      .Then<CScanDlg>(ScanOnePage)
       .Then<CAboutDlg>([&](CAboutDlg& d) {
         aboutSeen = true;
         d.EndDialog(IDC_CANCEL);
