@@ -39,6 +39,8 @@ namespace {
 
 // The driver writes the page on row 0.
 constexpr int kRow = 0;
+// The recognizer's slot that holds the lyric search's place while a line is settled.
+constexpr int kReadingSlot = 0;
 // Under the last staff of the page, lyrics are looked for no further than this many staff
 // heights below it (the rest of the page is for text blocks).
 constexpr double kBottomLyricStaffHeights = 1.5;
@@ -272,12 +274,21 @@ class TextPlacement {
       }
       lineHasSyllables = false;
     };
-    for (auto w = words.begin(); w != words.end(); ++w) {
-      if (w->mark || !LyricCandidate(w, area, upper.rect, lowerRect)) continue;
+    for (auto w = words.begin(); w != words.end();) {
+      if (w->mark || !LyricCandidate(w, area, upper.rect, lowerRect)) {
+        ++w;
+        continue;
+      }
       if ((w->lineFlags & textocr::kFirstOfLine) || !lineOpen) {
-        // The line before is settled; the lines it takes out of the list hold marked words,
-        // never this one.
-        commit(false);
+        if (lineHasSyllables) {
+          // The line before is settled: the lines that hold its syllables leave the list, as
+          // far as the list's line marks say they run. A line whose end mark is missing runs
+          // on into the next, and so may take this word with it: the recognizer holds the
+          // place, moved on to the word after what leaves, and that word is read afresh.
+          w = SettleLine(w, [&] { commit(false); });
+          lineOpen = false;
+          continue;
+        }
         lineOpen = true;
         lastColumn = -1;
         lastHyphen = false;
@@ -286,7 +297,7 @@ class TextPlacement {
       // A musical term is no lyric, nor are the further words of a phrase such as To Coda
       // (taken as syllables, they would go out of the list with the line).
       if (const int termWords = LongTermWords(w)) {
-        std::advance(w, termWords - 1);
+        std::advance(w, termWords);
         continue;
       }
       std::vector<textocr::Syllable> syllables = textocr::SplitSyllables(*w);
@@ -331,6 +342,7 @@ class TextPlacement {
         }
       }
       if (allPlaced || syllables.empty()) w->mark = 1;
+      ++w;
     }
     commit(true);
     staff = committed;
@@ -361,6 +373,20 @@ class TextPlacement {
     if (w.attributes & textocr::kWordItalic) ++m_italic;
     if (w.attributes & textocr::kWordBold) ++m_bold;
     if (w.attributes & textocr::kWordUnderlined) ++m_underlined;
+  }
+
+  // Runs `settle`, which may take words out of the list, with the recognizer holding the
+  // place of the word at `w`: the word there afterwards (the same one, or the one after what
+  // left with it).
+  template <typename Settle>
+  CTextRecognizer::WordList::iterator SettleLine(CTextRecognizer::WordList::iterator w, Settle settle) {
+    m_words.SetPosition(w);
+    m_words.SaveWordPosition(kReadingSlot);
+    settle();
+    m_words.RestoreWordPosition(kReadingSlot);
+    const auto at = m_words.CurrentPosition();
+    m_words.SetPosition(m_words.Words().end());
+    return at;
   }
 
   // Removes every line that holds a marked word.
