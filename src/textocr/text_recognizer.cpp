@@ -342,7 +342,15 @@ void CTextRecognizer::ReorderLastLine() {
       }
       afterLevel = std::next(p);
     }
-    if (target == m_words.end()) target = afterLevel;
+    // Lines joined to the line beside them are one line of the list (their words keep the
+    // indices they were read with): the last line goes before or after such a line whole,
+    // never between its words, so that every line of the list ends before the next begins.
+    if (target != m_words.end()) {
+      while (target != m_words.begin() && !(target->lineFlags & kFirstOfLine)) --target;
+    } else {
+      target = afterLevel;
+      while (target != m_words.end() && target != first && !(target->lineFlags & kFirstOfLine)) ++target;
+    }
     if (target != m_words.end() && target != first) m_words.splice(target, m_words, first, m_words.end());
   }
   // A line level with the one before it and to its right continues it.

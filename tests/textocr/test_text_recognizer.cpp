@@ -152,6 +152,56 @@ TEST(TextRecognizer, LinesArePutInPlaceByTheirHeight) {
   EXPECT_EQ(it->lineFlags, kLastOfLine);
 }
 
+// Whether the line marks pair up: the list begins a line and ends one, and a word ends its line
+// exactly when the next word begins one.
+bool LineMarksPairUp(const CTextRecognizer::WordList& words) {
+  if (words.empty()) return true;
+  if (!(words.front().lineFlags & kFirstOfLine) || !(words.back().lineFlags & kLastOfLine)) return false;
+  for (auto it = words.begin(); std::next(it) != words.end(); ++it)
+    if (bool(it->lineFlags & kLastOfLine) != bool(std::next(it)->lineFlags & kFirstOfLine)) return false;
+  return true;
+}
+
+// A line joined to the line beside it is one line of the list; a line read after them whose
+// height falls between theirs went between their words, so that the joined line had no end
+// before the next line began and the placement, taking out a joined line of lyrics, took the
+// next line with it. It goes before or after the joined line whole.
+TEST(TextRecognizer, ALineReadLaterNeverStandsInsideAJoinedLine) {
+  struct Case {
+    const char* name;
+    int leftY, rightY, laterX, laterY;  // tops of the joined lines' words; the later line's word
+    std::vector<std::string> order;     // empty: any order whose marks pair up
+  };
+  const std::vector<Case> cases = {
+      // Centres 110 and 120 joined; the later line's 115 lies between: before the pair.
+      {"between the joined lines' heights", 100, 110, 0, 105, {"ccc", "aaa", "bbb"}},
+      // The same right of the pair (where it was joined to the pair's first line, its words
+      // then ending no line before the pair's second line began).
+      {"between them and right of them", 100, 110, 1000, 105, {}},
+      // Far below both: after the pair.
+      {"below both", 100, 110, 0, 300, {"aaa", "bbb", "ccc"}},
+      // Above both: first.
+      {"above both", 100, 110, 0, 0, {"ccc", "aaa", "bbb"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextRecognizer r;
+    Fresh(r);
+    Feed(r, "aaa", 400, c.leftY, 90, false);
+    r.CollectEvent(kEventLineContinues, 1);
+    Feed(r, "bbb", 700, c.rightY, 90, false);
+    r.CollectEvent(kEventLineContinues, 1);
+    ASSERT_EQ(r.Words().back().lineFlags, kLastOfLine) << "bbb joins aaa's line";
+    Feed(r, "ccc", c.laterX, c.laterY, 90, false);
+    r.FlushWord(true);
+    if (!c.order.empty()) {
+      EXPECT_EQ(Texts(r), c.order);
+    }
+    EXPECT_EQ(r.Words().size(), 3u);
+    EXPECT_TRUE(LineMarksPairUp(r.Words()));
+  }
+}
+
 TEST(TextRecognizer, CursorRemovalAndTextInARectangle) {
   CTextRecognizer r;
   Fresh(r);
