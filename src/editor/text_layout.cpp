@@ -160,6 +160,19 @@ void MeasureAllTexts(CStoreContext& context) {
   });
 }
 
+bool MeasureTextsAwaitingFit(CStoreContext& context) {
+  bool waiting = false;
+  ForEachStaff(context, [&](int row) {
+    if (waiting) return;
+    ForEachRecord(context, row, [&](int, SymbolRecord* r) {
+      waiting = waiting || (r->m_dwTag == kTagText && r->m_nLength >= kTextRecordBytes &&
+                            (RecU16(r, kTextLayoutOffset) & kTextFitToFont));
+    });
+  });
+  if (waiting) MeasureAllTexts(context);
+  return waiting;
+}
+
 bool DeleteTextStyle(CStoreContext& context, int index) {
   CTextStyleLib& styles = context.m_TextStyles;
   if (index < kBuiltInStyles || index >= styles.Count()) return false;

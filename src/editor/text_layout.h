@@ -30,6 +30,11 @@ constexpr uint16_t kTextGrowUpwards = 0x0002;  // keep the bottom, move the top
 int MeasureTextObject(CStoreContext& context, int row, int offset);
 // Measures every text record of the score.
 void MeasureAllTexts(CStoreContext& context);
+// Measures every text record of the score when one of them still waits to be fitted to its
+// font: a text placed from outside (recognition places the titles and lines it reads so) holds
+// only its base line until it is measured, and an empty rectangle draws nothing. True when
+// one waited.
+bool MeasureTextsAwaitingFit(CStoreContext& context);
 // Removes style `index` (not a built-in one): texts and lyrics of that style take style 0,
 // those of later styles move down by one. False (nothing changed) for a built-in style or an
 // index beyond the library.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "document/emf_doc.h"
+#include "editor/text_layout.h"
 #include "platform/core/messages.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
@@ -301,6 +302,9 @@ void CEMFView::Relayout(const QPoint* anchor, int oldZoomPercent) {
     update();
     return;
   }
+  // Texts that recognition placed hold their base line only, and draw nothing, until they are
+  // fitted to their fonts: the view fits them when it shows them first.
+  MeasureTextsAwaitingFit(*ed);
   // While playback is followed the view shows the played page, not the edited one.
   if (!m_bFollowing) FollowEditRow(kDepthPage);
   LayOutRowPage(anchor, oldZoomPercent);

@@ -88,6 +88,11 @@ convert bass_song.tif -negate -define convolve:scale='!' -morphology Convolve Sq
 lilypond -s hymn.ly
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=hymn.tif hymn.pdf
 rm -f hymn.pdf
+# A song's first page under its title, composer line and tempo word: the score view's test
+# (tests/view) that what recognition reads of them is drawn above the first system and printed.
+lilypond -s evening.ly
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=evening.tif evening.pdf
+rm -f evening.pdf
 # Three voices on one staff, two of them with stems down on the same beats: the batch test's
 # page whose chord columns hold three stems.
 lilypond -s three_voices.ly
