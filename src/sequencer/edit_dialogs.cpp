@@ -106,10 +106,12 @@ CPasteSpecialDlg::CPasteSpecialDlg(CMidDoc& doc, const PasteSpecialValues& value
   auto* form = new QFormLayout;
   m_pRepeat = new CRangeEdit(this);
   m_pRepeat->SetCheck(IsPositiveNumberText);
-  form->addRow(QStringLiteral("Repetitions:"), EditWithSpin(this, m_pRepeat, MakeSpin(this, [this](int s) { OnRepeatSpin(s); })));
+  form->addRow(QStringLiteral("Repetitions:"),
+               EditWithSpin(this, m_pRepeat, MakeSpin(this, [this](int s) { OnRepeatSpin(s); })));
   m_pTime = new CRangeEdit(this);
   m_pTime->SetCheck([this](const std::string& text) { return m_doc.ParseTime(text) != kNoTime; });
-  form->addRow(QStringLiteral("Start from time:"), EditWithSpin(this, m_pTime, MakeSpin(this, [this](int s) { OnTimeSpin(s); })));
+  form->addRow(QStringLiteral("Start from time:"),
+               EditWithSpin(this, m_pTime, MakeSpin(this, [this](int s) { OnTimeSpin(s); })));
   QObject::connect(m_pTime, &QLineEdit::editingFinished, this, [this] { SnapTypedTime(); });
   AddItem(IDC_REPEAT, m_pRepeat);
   AddItem(IDC_TIME, m_pTime);
@@ -200,9 +202,8 @@ bool CVelocityDurationDlg::OnInitDialog() {
 }
 
 void CVelocityDurationDlg::Synchronise(int id, int value) {
-  value = std::max(1, value);
+  value = std::clamp(value, kPercentMin, kBarMax);
   QScrollBar* bar = Bar(id);
-  if (value > bar->maximum()) bar->setMaximum(value);
   {
     const QSignalBlocker block(bar);
     bar->setValue(value);
@@ -218,12 +219,18 @@ void CVelocityDurationDlg::ReadEdit(int id) {
     Synchronise(id, id == IDC_VELOCITY ? m_values.nVelocity : m_values.nDuration);
     return;
   }
-  Synchronise(id, text.toInt());
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (ok && value >= kPercentMin && value <= kBarMax) Synchronise(id, value);
 }
 
 void CVelocityDurationDlg::OnOK() {
-  ReadEdit(IDC_VELOCITY);
-  ReadEdit(IDC_DURATION);
+  // A percentage outside the range is refused with a message naming it; the dialog stays.
+  for (int id : {IDC_VELOCITY, IDC_DURATION}) {
+    ReadEdit(id);
+    int value = 0;
+    if (!ReadInt(id, kPercentMin, kBarMax, &value)) return;
+  }
   EndDialog(IDC_OK);
 }
 

@@ -70,12 +70,15 @@ class CVelocityDurationDlg : public CDialog {
   static constexpr int IDC_DURATION = 20903;
   static constexpr int IDC_VELOCITY_BAR = 21018;
   static constexpr int IDC_DURATION_BAR = 21020;
+  // The percentages the dialog takes: 1 to 200.
+  static constexpr int kPercentMin = 1;
   static constexpr int kBarMax = 200;
 
   CVelocityDurationDlg(const VelocityDurationValues& values, QWidget* parent = nullptr);
   const VelocityDurationValues& Values() const { return m_values; }
-  // Leaving an edit: its number becomes the percentage (at least 1; the bar's range widens to
-  // hold it).
+  // Leaving an edit: its number becomes the percentage when it lies in the dialog's range; a
+  // number outside it stays typed (OK refuses it, naming the range), nothing usable brings
+  // the percentage shown before back.
   void ReadEdit(int id);
   QScrollBar* Bar(int id) const;
 

@@ -12,10 +12,14 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <string>
+#include <vector>
+
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
 #include "piano_roll_scene.h"
+#include "platform/core/ui_recorder.h"
 #include "sequencer/edit_dialogs.h"
 #include "sequencer/field_editors.h"
 
@@ -108,10 +112,26 @@ TEST_F(EditDialogs, VelocityAndDurationPercentagesFollowTheirBars) {
   EXPECT_EQ(bar->maximum(), 200);
   Type(velocity, "0");
   EXPECT_EQ(velocity->text(), "100") << "0 is refused as it is typed";
-  Type(velocity, "250");
+  // Beyond 200 % a number is refused at OK, with a message that names the range; the dialog
+  // stays open and keeps what it had.
+  ScriptedUi ui;
+  ScopedUserInterface scope(ui);
+  for (const char* typed : {"250", "99999"}) {
+    SCOPED_TRACE(typed);
+    ui.Clear();
+    Type(velocity, typed);
+    dlg.ReadEdit(CVelocityDurationDlg::IDC_VELOCITY);
+    EXPECT_EQ(bar->maximum(), 200) << "the range stays";
+    EXPECT_EQ(bar->value(), 100);
+    dlg.setResult(0);
+    dlg.Item<QPushButton>(IDC_OK)->click();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Please enter an integer between 1 and 200."});
+    EXPECT_EQ(dlg.result(), 0) << "not ended";
+    EXPECT_EQ(dlg.Values().nVelocity, 100);
+  }
+  Type(velocity, "200");
   dlg.ReadEdit(CVelocityDurationDlg::IDC_VELOCITY);
-  EXPECT_EQ(bar->maximum(), 250) << "the range widens to the value";
-  EXPECT_EQ(bar->value(), 250);
+  EXPECT_EQ(bar->value(), 200) << "the top of the range is taken";
   bar->setValue(0);
   EXPECT_EQ(velocity->text(), "1") << "a percentage never falls below 1";
   dlg.Bar(CVelocityDurationDlg::IDC_DURATION)->setValue(75);
