@@ -279,8 +279,9 @@ bool CGrCtPaneWnd::PixelToValue(int px, int py, double* x, int32_t* value) const
   const QRect plot = m_rcPlot;
   if (!plot.contains(px, py)) return false;
   const int right = plot.right(), bottom = plot.bottom();
-  const double fx =
-      right > plot.left() ? m_dXFrom + (m_dXTo - m_dXFrom) * (px - plot.left()) / double(right - plot.left()) : m_dXFrom;
+  const double fx = right > plot.left()
+                        ? m_dXFrom + (m_dXTo - m_dXFrom) * (px - plot.left()) / double(right - plot.left())
+                        : m_dXFrom;
   const double fv = bottom > plot.top()
                         ? m_dValueFrom + (m_dValueTo - m_dValueFrom) * (bottom - py) / double(bottom - plot.top())
                         : m_dValueFrom;
@@ -442,9 +443,8 @@ void CGrCtPaneWnd::DrawTo(QPoint target, bool shift) {
       std::swap(from, to);
     }
     m_Points.RemoveRange(x0, x1);
-    const int32_t fallback = m_Points.m_nDefault;
     if (v0 != v1 && x0 != x1) {
-      int32_t previous = m_Points.GetValueAt(x0, fallback);
+      int32_t previous = ValueInForce(x0);
       const int columns = to.x() - from.x();
       for (int c = 0; c <= columns; ++c) {
         const int py = from.y() + int(std::lround(double(to.y() - from.y()) * c / std::max(1, columns)));
@@ -458,7 +458,7 @@ void CGrCtPaneWnd::DrawTo(QPoint target, bool shift) {
         m_dDrawnX = x;
         previous = value;
       }
-    } else if (v0 != m_Points.GetValueAt(x0, fallback)) {
+    } else if (v0 != ValueInForce(x0)) {
       m_Points.AddPoint(x0, v0, kPointMarked);
       m_bPointDrawn = true;
       m_dDrawnX = x0;
@@ -473,6 +473,10 @@ void CGrCtPaneWnd::DrawTo(QPoint target, bool shift) {
   m_last = ClampToPlot(target);
   if (m_style.constrain != shift) m_last.setY(to.y());
   InvalidateImage();
+}
+
+int32_t CGrCtPaneWnd::ValueInForce(double x) const {
+  return m_Points.GetValueAt(x, m_style.valueBeforeFirst ? m_Points.m_nDefault : kNoValue);
 }
 
 bool CGrCtPaneWnd::NoPointShownAt(double x) const {
@@ -558,18 +562,27 @@ void CGrCtPaneWnd::DrawCurve(QPainter& painter) {
     }
   } else {
     painter.setPen(QPen(colour, m_nPenWidth));
-    int px, py;
-    // The value in force at the left edge holds until the first point in view.
-    ValueToPixel(m_dXFrom, m_Points.GetValueAt(m_dXFrom, m_Points.m_nDefault), &px, &py);
-    QPoint at(plot.left(), py);
+    // The value in force at the left edge holds until the first point in view; where no value
+    // is known the curve begins at its first point.
+    const int32_t atLeft = ValueInForce(m_dXFrom);
+    bool begun = atLeft != kNoValue;
+    QPoint at;
+    if (begun) {
+      int px, py;
+      ValueToPixel(m_dXFrom, atLeft, &px, &py);
+      at = QPoint(plot.left(), py);
+    }
     for (size_t i = first; i < points.size() && points[i].x <= m_dXTo; ++i) {
       int qx, qy;
       ValueToPixel(points[i].x, points[i].value, &qx, &qy);
-      painter.drawLine(at, QPoint(qx, at.y()));
-      painter.drawLine(QPoint(qx, at.y()), QPoint(qx, qy));
+      if (begun) {
+        painter.drawLine(at, QPoint(qx, at.y()));
+        painter.drawLine(QPoint(qx, at.y()), QPoint(qx, qy));
+      }
       at = QPoint(qx, qy);
+      begun = true;
     }
-    painter.drawLine(at, QPoint(plot.right(), at.y()));
+    if (begun) painter.drawLine(at, QPoint(plot.right(), at.y()));
   }
   painter.restore();
 }

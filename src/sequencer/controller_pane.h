@@ -30,6 +30,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
 #include "scorecontext/controller_points.h"
@@ -45,6 +46,10 @@ struct ControllerPaneStyle {
   bool showPoints = false;     // a marker on every point
   bool highlight = true;       // the active pane shows its active colours
   bool autoPointSize = false;  // marker radius and pen width follow the pane's size
+  // Before the first point the list's default value holds (the step curve begins at the left
+  // edge). Off, nothing is known there: the curve begins at the first point, and a stroke's
+  // first point is made whatever its value.
+  bool valueBeforeFirst = true;
 };
 
 struct ControllerPaneFrame {
@@ -208,6 +213,10 @@ class CGrCtPaneWnd : public QWidget {
   void DrawMarkers(QPainter& painter);
   void DrawValueAxis(QPainter& painter);
   void DrawTo(QPoint p, bool shift);
+  // The value in force at x: the last point's at or before it, before the first point the
+  // default, or kNoValue where the style knows no value there.
+  static constexpr int32_t kNoValue = INT32_MIN;
+  int32_t ValueInForce(double x) const;
   QPoint ClampToPlot(QPoint p) const;
   void SetupScrollBars();
   void OnVerticalScroll(int position);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 #include "midi/channel_events.h"
 #include "midi/data_events.h"
@@ -37,11 +38,13 @@ constexpr int kValueMax = 127;
 // The whole value range shows: one pixel a step, more units a step than any range holds.
 constexpr int kWholeStep = 1;
 constexpr double kWholeUnitsPerStep = 100;
-// The selector's texts: "VELOCITY", "TEMPO", and the controller names ("@ Volume" for 7).
+// The selector's texts: "VELOCITY", "TEMPO", and the names of controllers 0-127, marked "@ "
+// for a controller ("@ Volume" for 7) and "~ " for a channel mode message ("~ All Sound Off"
+// for 120).
 constexpr uint32_t kIdsVelocity = 33128;
 constexpr uint32_t kIdsTempo = 33129;
 constexpr uint32_t kIdsFirstControllerName = 20580;
-constexpr int kNamedControllers = 120;
+constexpr std::string_view kControllerNameMarks[] = {"@ ", "~ "};
 // The selector's items: velocity, tempo, then controllers 1-127 from this index on.
 constexpr int kFirstControllerItem = 2;
 constexpr uint8_t kPointFixed = 0x02;
@@ -56,8 +59,9 @@ constexpr long kHintsWithEvents[] = {kHintTimeRange, kHintEventChanged, kHintEve
 constexpr int kPlayStripHalfWidth = 1;
 
 QString ControllerName(int number) {
-  std::string name = number < kNamedControllers ? LoadString(kIdsFirstControllerName + uint32_t(number)) : std::string();
-  if (name.rfind("@ ", 0) == 0) name.erase(0, 2);
+  std::string name = LoadString(kIdsFirstControllerName + uint32_t(number));
+  for (std::string_view mark : kControllerNameMarks)
+    if (name.rfind(mark, 0) == 0) name.erase(0, mark.size());
   if (name.empty()) name = "Controller";
   return QString::asprintf("%3d - ", number) + QString::fromStdString(name);
 }
@@ -135,18 +139,18 @@ void CGrCtMidiPane::OnEditDone() {
 
 void CGrCtMidiPane::DrawBackground(QPainter& painter) {
   CGrCtPaneWnd::DrawBackground(painter);
-  // The measure lines of the roll above.
-  const CMeasureMap& map = m_view.Doc().m_MeasureMap;
+  // The grid of the roll above, its measures and beats, inside the plot.
   const QRect plot = PlotRect();
-  painter.setPen(QColor(150, 150, 140));
-  for (int m = 0; m < map.GetCount(); ++m) {
-    const double t = map.GetMeasureStart(m);
-    if (t < XFrom()) continue;
-    if (t > XTo()) break;
+  painter.save();
+  painter.setClipRect(plot.adjusted(0, 0, 1, 1));
+  const auto x = [this](int32_t time) {
     int px, py;
-    ValueToPixel(t, int32_t(ValueFrom()), &px, &py);
-    painter.drawLine(px, plot.top(), px, plot.bottom());
-  }
+    ValueToPixel(time, int32_t(ValueFrom()), &px, &py);
+    return px;
+  };
+  DrawMeasureGrid(painter, m_view.Doc().m_MeasureMap, int32_t(std::max(0.0, XFrom())),
+                  int32_t(std::min(XTo(), double(INT32_MAX))), plot.top(), plot.bottom(), x);
+  painter.restore();
 }
 
 bool CGrCtMidiPane::ShowValueAt(bool insideX, double x, bool insideY, int32_t value) {
@@ -252,7 +256,10 @@ int CGrCtView::ApplyControllerSettings() {
       hi = kTempoMax;
       style.constrain = true;
     } else {
+      // What a controller stood at before its first event is not in the sequence: the curve
+      // shows nothing there.
       m_nDefault = kDefaultVelocity;
+      style.valueBeforeFirst = false;
     }
     style.showPoints = false;
     style.highlight = false;
@@ -270,7 +277,8 @@ void CGrCtView::LoadControllerPoints() {
   CGrCtPointList& points = m_pPane->Points();
   points.SetSize(0);
   points.m_nDefault = value;
-  points.AddPoint(0, value, kPointFixed);
+  // The value in force from the start: a fixed point of the default, where a default holds.
+  if (m_pPane->Style().valueBeforeFirst) points.AddPoint(0, value, kPointFixed);
   int controller = 0;
   m_nLoadedTrack = m_roll.m_nTrack;
   m_nLoadedSlot = m_roll.m_nChanSlot;

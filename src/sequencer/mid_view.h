@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QRegion>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,12 +30,14 @@
 #include "sequencer/mapping_dc.h"
 
 class QKeyEvent;
+class QPainter;
 class QScrollBar;
 class QComboBox;
 class QCursor;
 
 namespace vuvoze {
 
+class CMeasureMap;
 class CMidDoc;
 class CMidiTrack;
 class CMidiNote;
@@ -51,8 +54,17 @@ int FirstTrackWithNotes(const CMidDoc& doc);
 using ViewMapping = ViewSettings;
 
 // Scroll-bar actions, as the view handles them.
-enum ScrollCode { SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
-                  SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8 };
+enum ScrollCode {
+  SB_LINEUP = 0,
+  SB_LINEDOWN = 1,
+  SB_PAGEUP = 2,
+  SB_PAGEDOWN = 3,
+  SB_THUMBPOSITION = 4,
+  SB_THUMBTRACK = 5,
+  SB_TOP = 6,
+  SB_BOTTOM = 7,
+  SB_ENDSCROLL = 8
+};
 
 // Commands of the piano roll.
 constexpr uint32_t ID_EDIT_MODE_ZOOM = 101;
@@ -88,6 +100,14 @@ constexpr ColorRef kPianoRollBackground = 0x00D0E0E0;
 // The zoom mode's cursor of an area (1 notes: a magnifier; 2 keyboard: with arrows along the
 // pitch axis; 3 time axis: with arrows along it).
 QCursor ZoomModeCursor(int area);
+
+// The measure grid under the notes of a piano roll and under the curve of the controller pane
+// below it, drawn alike so that the two line up: a line at the start of each measure that
+// starts between the times from and to, and, while a beat is wide enough to tell apart, a
+// lighter line at each of its beats. x gives the pixel column of a time; the lines run from
+// top to bottom.
+void DrawMeasureGrid(QPainter& p, const CMeasureMap& map, int32_t from, int32_t to, int top, int bottom,
+                     const std::function<int(int32_t)>& x);
 
 class CMidView : public CView, public ISequenceView, public IToolView {
  public:

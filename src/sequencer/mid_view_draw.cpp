@@ -32,6 +32,8 @@ constexpr uint32_t kNoteHandles = kToolMove | kToolLeft | kToolRight | kToolSymm
 constexpr QColor kRulerBackground(255, 255, 240);
 constexpr QColor kMeasureLine(112, 112, 112);
 constexpr QColor kBeatLine(200, 200, 200);
+// Beats narrower than this many pixels get no line of their own.
+constexpr int kMinBeatPixels = 6;
 constexpr QColor kPunchMark(255, 100, 100);
 constexpr QColor kRowLine(0, 0, 0);
 constexpr QColor kNoteOutline(255, 255, 255);
@@ -136,28 +138,31 @@ void CMidView::DrawRuler(QPainter& p, const MidiRect& logUpdate) {
   }
 }
 
-void CMidView::DrawMeasureGrid(QPainter& p, const MidiRect& logUpdate, int top, int bottom) {
-  CMidDoc* doc = GetMidDoc();
-  if (!doc) return;
-  const CMeasureMap& map = doc->m_MeasureMap;
+void DrawMeasureGrid(QPainter& p, const CMeasureMap& map, int32_t from, int32_t to, int top, int bottom,
+                     const std::function<int(int32_t)>& x) {
   if (map.GetCount() == 0) return;
-  int m = std::max(0, map.FindMeasure(std::max(0, logUpdate.left)) - 1);
-  for (; m < map.GetCount(); ++m) {
+  for (int m = std::max(0, map.FindMeasure(std::max(0, from)) - 1); m < map.GetCount(); ++m) {
     const int32_t start = map.GetMeasureStart(m);
-    if (start > logUpdate.right) break;
+    if (start > to) break;
     const int32_t length = map.GetMeasureLength(m);
     const int beats = std::max(1, map.GetMeasureNumerator(m));
-    if (m_mapDC.LPtoDPSizeX(length / beats) >= 6) {
+    const int measureX = x(start);
+    if (x(start + length / beats) - measureX >= kMinBeatPixels) {
       p.setPen(QPen(kBeatLine, 0));
       for (int b = 1; b < beats; ++b) {
-        const int bx = m_mapDC.LPtoDPX(start + int32_t(int64_t(length) * b / beats));
+        const int bx = x(start + int32_t(int64_t(length) * b / beats));
         p.drawLine(bx, top, bx, bottom);
       }
     }
     p.setPen(QPen(kMeasureLine, 0));
-    const int x = m_mapDC.LPtoDPX(start);
-    p.drawLine(x, top, x, bottom);
+    p.drawLine(measureX, top, measureX, bottom);
   }
+}
+
+void CMidView::DrawMeasureGrid(QPainter& p, const MidiRect& logUpdate, int top, int bottom) {
+  if (CMidDoc* doc = GetMidDoc())
+    vuvoze::DrawMeasureGrid(p, doc->m_MeasureMap, logUpdate.left, logUpdate.right, top, bottom,
+                            [this](int32_t t) { return m_mapDC.LPtoDPX(t); });
 }
 
 void CMidView::DrawTrackEvents(QPainter& p, const MidiRect& logUpdate) {
@@ -183,7 +188,8 @@ void CMidView::DrawTrackEvents(QPainter& p, const MidiRect& logUpdate) {
   m_nKeyHeight = std::max(1, m_mapDC.LPtoDPSizeY(-kPianoKeyHeight));
   // The track's new-note tool comes first in the list: every note tool lies above it.
   auto* newNote = new CNewNoteTool(*this);
-  newNote->Init(kToolKindNewNote, FromQRect(QRect(KeybWidth, AxesWidth, rc.width() - KeybWidth, rc.height() - AxesWidth)));
+  newNote->Init(kToolKindNewNote,
+                FromQRect(QRect(KeybWidth, AxesWidth, rc.width() - KeybWidth, rc.height() - AxesWidth)));
   newNote->SetHandleFlags(0);
   track->AddEditTool(newNote);
   m_tools.AddEditTool(newNote, true);

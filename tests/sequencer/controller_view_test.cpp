@@ -79,7 +79,7 @@ TEST_F(ControllerView, LoadsOneVelocityPointPerStartTimeOfTheVoice) {
   ASSERT_EQ(m_view.Controller(), kCurveVelocity);
   EXPECT_EQ(m_view.DefaultValue(), 85);
   // The chord at 768 averages to 100; the note of voice 2 at 960 is not shown.
-  const std::vector<std::pair<int, int>> expected = {{0, 100},   {96, 100},   {192, 80}, {384, 120},
+  const std::vector<std::pair<int, int>> expected = {{0, 100},   {96, 100},  {192, 80}, {384, 120},
                                                      {768, 100}, {1152, 40}, {1536, 90}};
   EXPECT_EQ(LivePoints(m_view.Pane()), expected);
   EXPECT_TRUE(m_view.Pane().Style().bars);
@@ -148,9 +148,11 @@ TEST_F(ControllerView, ControllerChoicesKeepOrChangeThePaneSettings) {
 
 TEST_F(ControllerView, WithoutAVoiceOnlyTheDefaultShowsAndNothingIsStored) {
   m_scene.view->m_nChanSlot = -1;
-  m_view.SelectController(7);
+  m_view.SelectController(kCurveTempo);
   EXPECT_TRUE(LivePoints(m_view.Pane()).empty());
   EXPECT_EQ(m_view.Pane().Points().GetSize(), 1) << "the fixed default point";
+  m_view.SelectController(7);
+  EXPECT_EQ(m_view.Pane().Points().GetSize(), 0) << "a controller has no default";
   const int events = m_scene.Track().CountControllerEvents(0, 7);
   Stroke(100, 90, 500, 90);
   EXPECT_EQ(m_scene.Track().CountControllerEvents(0, 7), events);
@@ -173,7 +175,7 @@ TEST_F(ControllerView, TheCurveChosenLastIsTheOneANewViewShows) {
   m_scene.view->m_nChanSlot = -1;
   CGrCtView without(*m_scene.view, *m_scene.doc);
   EXPECT_EQ(without.Controller(), 64);
-  EXPECT_EQ(without.Pane().Points().GetSize(), 1) << "only the default point";
+  EXPECT_EQ(without.Pane().Points().GetSize(), 0) << "a controller has no default point";
 }
 
 // The pane's colours are the environment's, and the play position shows in the band above it.
@@ -255,6 +257,86 @@ TEST_F(ControllerView, TheRollsZoomModeMakesThePaneZoom) {
   QApplication::processEvents();
   EXPECT_DOUBLE_EQ(m_view.Pane().ValueFrom(), from);
   EXPECT_DOUBLE_EQ(m_view.Pane().ValueTo(), to);
+}
+
+// The selector names every controller by the program's strings, the channel mode messages
+// from 120 on too.
+TEST_F(ControllerView, TheSelectorNamesEveryControllerAndChannelModeMessage) {
+  const std::pair<int, const char*> names[] = {
+      {1, "  1 - Modulation"},      {7, "  7 - Volume"},          {10, " 10 - Pan"},
+      {64, " 64 - Damper pedal"},   {120, "120 - All Sound Off"}, {121, "121 - Reset All Contr."},
+      {123, "123 - All Notes Off"}, {127, "127 - Poly Mode On"},
+  };
+  for (const auto& [controller, name] : names) {
+    const int index = m_view.Selector().findData(controller);
+    ASSERT_GE(index, 0) << controller;
+    EXPECT_EQ(m_view.Selector().itemText(index).toStdString(), name);
+  }
+  EXPECT_EQ(m_view.Selector().count(), 129) << "velocity, tempo and controllers 1 to 127";
+}
+
+// The pane's grid is the roll's: at a width where the roll draws its beats, the pane draws
+// them in the same columns, and a measure line where the roll has one.
+TEST_F(ControllerView, ThePaneDrawsTheRollsMeasureAndBeatLinesInItsColumns) {
+  m_view.SelectController(7);
+  m_scene.Render();
+  const QImage pane = m_view.Pane().RenderImage();
+  CMidView& view = *m_scene.view;
+  const CMeasureMap& map = m_scene.doc->m_MeasureMap;
+  const QRect plot = m_view.Pane().PlotRect();
+  ASSERT_GT(map.GetCount(), 1);
+  const int32_t length = map.GetMeasureLength(0), beat = length / map.GetMeasureNumerator(0);
+  ASSERT_GE(view.GetMapDC().LPtoDPSizeX(beat), 6) << "the roll shows its beats";
+  // A column of the pane is a grid line where it differs from the plot's background from the
+  // top of the plot to its bottom.
+  const QColor background = m_view.Pane().ShownColors().plotBackground;
+  auto line = [&](int x) {
+    for (int y = plot.top() + 1; y < plot.bottom(); y += 3)
+      if (QColor(pane.pixel(x, y)) == background) return false;
+    return true;
+  };
+  int beats = 0;
+  for (int32_t t = beat; t < 2 * length; t += beat) {
+    const int x = view.GetMapDC().LPtoDPX(t);
+    if (x <= plot.left() || x >= plot.right()) continue;
+    SCOPED_TRACE(t);
+    EXPECT_TRUE(line(x)) << "a line at x " << x;
+    EXPECT_FALSE(line(view.GetMapDC().LPtoDPX(t + beat / 2))) << "none between beats";
+    ++beats;
+  }
+  EXPECT_GE(beats, 4);
+}
+
+// A controller the sequence does not hold shows no curve (what it stood at before its first
+// event is not in the sequence); a stroke there starts from nothing, so a level stroke at the
+// value the pane once assumed (85) makes an event too; the curve then begins at that event.
+TEST_F(ControllerView, AControllerBeginsAtItsFirstEventAndDrawingStartsFromNothing) {
+  m_view.SelectController(1);
+  ASSERT_EQ(m_scene.Track().CountControllerEvents(0, 1), 0) << "no modulation in the fixture";
+  CGrCtMidiPane& pane = m_view.Pane();
+  EXPECT_EQ(pane.Points().GetSize(), 0);
+  const QRect plot = pane.PlotRect();
+  // Pixels of the curve's colour in the plot's columns from..to.
+  auto curve = [&](int from, int to) {
+    const QImage image = pane.RenderImage();
+    const QColor colour = pane.ShownColors().curve;
+    int n = 0;
+    for (int x = std::max(from, plot.left()); x <= std::min(to, plot.right()); ++x)
+      for (int y = plot.top(); y <= plot.bottom(); ++y) n += QColor(image.pixel(x, y)) == colour;
+    return n;
+  };
+  EXPECT_EQ(curve(plot.left(), plot.right()), 0) << "no line without events";
+
+  Stroke(384, 85, 768, 85);
+  const auto points = LivePoints(pane);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points.front().first, 384);
+  EXPECT_EQ(points.front().second, 85);
+  EXPECT_EQ(m_scene.Track().CountControllerEvents(0, 1), 1);
+  int x384, y;
+  ASSERT_TRUE(pane.ValueToPixel(384, 85, &x384, &y));
+  EXPECT_EQ(curve(plot.left(), x384 - pane.PenWidth() - 1), 0) << "nothing before the first event";
+  EXPECT_GT(curve(x384, plot.right()), 0);
 }
 
 // Two piano rolls of one sequence, each with its controller view: the zoom mode of one roll
