@@ -29,6 +29,7 @@
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
+#include "playback/step_keyboard_wnd.h"
 #include "sequencer/drum_kit_dlg.h"
 #include "sequencer/file_settings_dlg.h"
 #include "sequencer/karaoke_view.h"
@@ -38,6 +39,9 @@
 
 namespace vuvoze::test {
 namespace {
+
+// The show bit of the step-time keypad window in the program's options.
+constexpr uint32_t kStepKeypadShown = 0x80;
 
 struct ItemState {
   bool enabled;
@@ -240,20 +244,27 @@ TEST_F(SequenceMenuTest, EachSequenceWindowOffersItsOwnZoomTrackSteppingAndSolo)
 }
 
 // A piano roll that took the keyboard's input (it was focused) and then closed leaves the
-// recorder nothing of itself: the step keys typed afterwards in another window of the
-// sequence, with Step Time Record on and nothing recording, reach no closed window and still
-// act on the sequence.
+// recorder nothing of itself. With Step Time Record on and nothing recording, the step keys
+// typed afterwards in the windows whose keys the program sends to that view (the step-time
+// keypad, the playback console) reached the freed roll; now they reach no closed window, and
+// the sequence's other roll still takes them as its own.
 TEST_F(SequenceMenuTest, StepKeysAfterTheFocusedRollClosedReachNoClosedWindow) {
   ASSERT_TRUE(Start());
+  g_AppSettings.SetDword(kAppShowBits, g_AppSettings.Dword(kAppShowBits) | kStepKeypadShown);
   auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
   ASSERT_NE(doc, nullptr);
   CSequencePlayback* playback = CSequencePlayback::Of(*doc);
   ASSERT_NE(playback, nullptr);
-  // The window the file opened in (a piano roll of its track); the keys are typed there.
+  // The window the file opened in (a piano roll of its track).
   auto* other = dynamic_cast<CMidView*>(doc->Views().front());
   ASSERT_NE(other, nullptr);
   ASSERT_TRUE(Frame().route(ID_STEP_TIME_RECORD));
   ASSERT_TRUE(playback->m_Recorder.m_bStepTime);
+  auto* keypad = dynamic_cast<CStepKeyboardHandle*>(playback->m_Recorder.StepTimeWindow());
+  ASSERT_NE(keypad, nullptr);
+  App().Services().Sequencer().ShowPlaybackConsole(*doc, 0, true, true, false);
+  CPlaybackConsoleDlg* console = App().Services().Sequencer().ConsoleOf(*doc);
+  ASSERT_NE(console, nullptr);
 
   ASSERT_TRUE(doc->OpenView(kViewPianoRoll, 1));
   CMidView* roll = nullptr;
@@ -273,7 +284,6 @@ TEST_F(SequenceMenuTest, StepKeysAfterTheFocusedRollClosedReachNoClosedWindow) {
   EXPECT_NE(playback->m_Recorder.m_Target.view, rollAsTarget) << "the recorder forgot the closed roll";
   for (const CMidiRecorder::RecordSlot& slot : playback->m_Recorder.m_Slots) EXPECT_NE(slot.view, rollAsTarget);
 
-  // Each step key, typed in the other window: a step length key still sets the step.
   struct Key {
     const char* name;
     int key;
@@ -284,15 +294,25 @@ TEST_F(SequenceMenuTest, StepKeysAfterTheFocusedRollClosedReachNoClosedWindow) {
       {"Delete", Qt::Key_Delete, Qt::NoModifier},         {"Left", Qt::Key_Left, Qt::NoModifier},
       {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier}, {"keypad 3", Qt::Key_3, Qt::KeypadModifier},
   };
-  for (const Key& k : keys) {
-    SCOPED_TRACE(k.name);
-    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-      QKeyEvent key(type, k.key, k.modifiers);
-      if (!App().PreTranslateMessage(other, &key)) QApplication::sendEvent(other, &key);
+  auto type = [](QWidget* target, const Key& k) {
+    for (QEvent::Type kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent key(kind, k.key, k.modifiers);
+      QApplication::sendEvent(target, &key);
     }
-  }
+  };
+  QWidget* consoleTarget = console->focusWidget() ? console->focusWidget() : console;
+  for (QWidget* target : {static_cast<QWidget*>(keypad->Window()), consoleTarget})
+    for (const Key& k : keys) {
+      // Enter with no step-time target is the console's own: it presses its default button.
+      if (target == consoleTarget && (k.key == Qt::Key_Return || k.key == Qt::Key_Enter)) continue;
+      SCOPED_TRACE(k.name);
+      type(target, k);
+    }
+  EXPECT_FALSE(playback->m_Recorder.m_bHasTarget);
+  // Typed in the roll still open, keypad 3 sets an eighth as the step.
+  type(other, keys[std::size(keys) - 1]);
   EXPECT_EQ(playback->m_Recorder.m_nStepNum, 1);
-  EXPECT_EQ(playback->m_Recorder.m_nStepDen, 8) << "keypad 3 is an eighth";
+  EXPECT_EQ(playback->m_Recorder.m_nStepDen, 8);
   Stop();
 }
 
