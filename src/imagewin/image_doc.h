@@ -162,7 +162,9 @@ class CImageDoc : public CDocumentBase, public CCmdTarget {
   bool PromptSaveFileName(std::string& path, bool replace);
   // Saves to path (empty: asks for one), checking the format; with replace the document takes
   // the path. A file holding more pages than were opened is never overwritten without asking.
-  // The save dialog starts in the folder of the document's file (of path when given).
+  // The save dialog starts in the folder of the document's file (of path when given). A
+  // file of a compression the document does not write is saved in place in the format
+  // CheckSaveFormat chooses for its pages.
   bool DoSave(const std::string& path, bool replace);
 
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;

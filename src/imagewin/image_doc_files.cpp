@@ -221,10 +221,17 @@ bool CImageDoc::DoSave(const std::string& path, bool replace) {
   // them; choosing the same file again is asked about once more.
   if (WouldLosePages(target)) target.clear();
   bool valid = false;
-  if (!target.empty())
+  if (!target.empty()) {
+    const bool written = std::any_of(kSaveFilters.begin(), kSaveFilters.end(),
+                                     [this](const SaveFilter& f) { return f.format == m_nSaveFormat; });
     valid = CheckSaveFormat(false, true);
-  else
+    // A file of a compression the document does not write (LZW, Deflate, Group 3 ...) is saved
+    // where it is, its pages unchanged, in the format chosen for them (Group 4 or PackBits):
+    // File > Save saves, rather than asking for a name.
+    if (!valid && !written) valid = CheckSaveFormat(false, true);
+  } else {
     CheckSaveFormat(true, false);
+  }
   for (;;) {
     if (!target.empty() && valid) {
       if (WouldLosePages(target)) {

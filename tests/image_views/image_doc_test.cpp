@@ -238,8 +238,8 @@ TEST_F(ImageDoc, SaveRulesChooseCheckAndWriteTheFormats) {
 }
 
 TEST_F(ImageDoc, SavingAFileOfAFormatItDoesNotWriteOffersOneAndFailuresKeepTheChanges) {
-  // An LZW file opens with its own format, which saving does not write: the dialog is offered
-  // with PackBits for one page, without a message.
+  // An LZW file opens with its own format, which saving does not write: Save As offers PackBits
+  // for one page, without a message.
   ImagePtr page = SamplePage(40, 30, 3);
   TiffPage lzw;
   lzw.width = 40;
@@ -253,7 +253,7 @@ TEST_F(ImageDoc, SavingAFileOfAFormatItDoesNotWriteOffersOneAndFailuresKeepTheCh
   EXPECT_EQ(doc->GetSaveFormat(), 5);
   doc->SetModifiedFlag(true);
   m_ui.AnswerCancel();
-  ASSERT_TRUE(Run(*doc, ID_IMAGE_FILE_SAVE));
+  ASSERT_TRUE(Run(*doc, ID_IMAGE_FILE_SAVE_AS));
   ASSERT_EQ(m_ui.SaveRequests().size(), 1u);
   EXPECT_EQ(m_ui.SaveRequests()[0].filterIndex, 1);
   EXPECT_EQ(m_ui.SaveRequests()[0].fileName, "lzw");
@@ -308,6 +308,53 @@ TEST_F(ImageDoc, DeletingThePageAtTheEndMakesTheFirstPageCurrent) {
   ImagePtr second = SamplePage(60, 40, 1);
   EXPECT_TRUE(SamePixels(doc->GetCurrentPage(), second.get()));
   EXPECT_FALSE(Enabled(*doc, ID_IMAGE_DELETE_PAGE));
+}
+
+// File > Save (Ctrl+S) of a file another program wrote in a compression the document does not
+// write saves it where it is, its pages unchanged, in Group 4 (pages of black and white) or
+// PackBits (one page), without a dialog or a message: it had opened Save As.
+TEST_F(ImageDoc, SaveWritesAFileOfAnotherCompressionInPlace) {
+  ImagePtr a = SamplePage(40, 30, 3), b = SamplePage(40, 30, 4);
+  auto fixture = [](const EngineImage* image, int compression) {
+    TiffPage p;
+    p.width = ImgGetWidth(image);
+    p.height = ImgGetHeight(image);
+    p.compression = compression;
+    p.rows = PackedRows(image);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    int compression;  // as another program wrote it: 5 LZW, 8 Deflate, 3 Group 3
+    std::vector<const EngineImage*> pages;
+    std::vector<int> written;
+  } cases[] = {
+      {"one LZW page", 5, {a.get()}, {kSaveTiffPackBits}},
+      {"two Deflate pages", 8, {a.get(), b.get()}, {kSaveTiffG4, kSaveTiffG4}},
+      {"one Group 3 page", 3, {b.get()}, {kSaveTiffPackBits}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TiffPage> pages;
+    for (const EngineImage* p : c.pages) pages.push_back(fixture(p, c.compression));
+    const fs::path path = m_dir / (std::string(c.name) + ".tif");
+    ASSERT_TRUE(WriteTiffFixture(path, pages));
+    auto doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetSaveFormat(), c.compression);
+    doc->SetModifiedFlag(true);
+    m_ui.Clear();
+    ASSERT_TRUE(Run(*doc, ID_IMAGE_FILE_SAVE));
+    EXPECT_TRUE(m_ui.SaveRequests().empty()) << "a save dialog came";
+    EXPECT_TRUE(m_ui.Texts().empty());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), path.string());
+    EXPECT_EQ(TiffCompressions(path), c.written);
+    ShellPtr back = LoadImageFile(path, nullptr);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(GetListCount(back.get()), int(c.pages.size()));
+    for (size_t i = 0; i < c.pages.size(); ++i) EXPECT_TRUE(SamePixels(GetListItem(back.get(), int(i)), c.pages[i]));
+  }
 }
 
 // The pages deleted in the window are meant to go: File > Save writes the rest over the file
