@@ -929,7 +929,7 @@ TEST_F(NiffImport, FilesTheScoreCannotHoldAreRefusedBeforeAnythingIsWritten) {
          b.resize(b.size() - 3);
          return b;
        },
-       "File \"\""},
+       "File \"/"},  // the path, quoted once
   };
   for (const Case& c : cases) {
     ui.Clear();

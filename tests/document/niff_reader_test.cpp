@@ -67,31 +67,31 @@ TEST(NiffReader, RefusesEveryDamagedFileWithItsMessageAndWhatIsWrong) {
          std::copy_n("RIFF", 4, b.begin());
          return b;
        },
-       kNiffNotNiff, "\"\"t.nif\"\" is not a valid NIFF file !", "little-endian"},
+       kNiffNotNiff, "\"t.nif\" is not a valid NIFF file !", "little-endian"},
       {"form type FFIN",
        [&] {
          Bytes b = good;
          std::copy_n("FFIN", 4, b.begin() + 8);
          return b;
        },
-       kNiffNotNiff, "\"\"t.nif\"\" is not a valid NIFF file !", "RIFX form of type NIFF"},
+       kNiffNotNiff, "\"t.nif\" is not a valid NIFF file !", "RIFX form of type NIFF"},
       {"shorter than 13 bytes", [&] { return Bytes(good.begin(), good.begin() + 12); }, kNiffNotNiff,
-       "\"\"t.nif\"\" is not a valid NIFF file !", ""},
+       "\"t.nif\" is not a valid NIFF file !", ""},
       {"one byte short of its form size", [&] { return Bytes(good.begin(), good.end() - 1); }, kNiffSizeMismatch,
-       "File \"\"t.nif\"\" has size mismatch !", "form size asks for"},
+       "File \"t.nif\" has size mismatch !", "form size asks for"},
       {"a form size beyond any file taken",
        [&] {
          Bytes b = good;
          Set32(b, 4, 0x7FFFFFF0u);
          return b;
        },
-       kNiffNoMemory, "Could not allocate memory for file \"\"t.nif\"\"  !", "largest file"},
+       kNiffNoMemory, "Could not allocate memory for file \"t.nif\"  !", "largest file"},
       {"no setup section first",
        [&] {
          NiffBuilder n = TwoStaves();
          return Form(n.Data(), n.Setup());
        },
-       kNiffBadSetup, "Invalid NIFF Setup Section in file \"\"t.nif\"\" !", "does not begin with its setup"},
+       kNiffBadSetup, "Invalid NIFF Setup Section in file \"t.nif\" !", "does not begin with its setup"},
       {"no nnfo",
        [&] {
          Bytes b = good;
@@ -142,7 +142,7 @@ TEST(NiffReader, RefusesEveryDamagedFileWithItsMessageAndWhatIsWrong) {
          n.version = "6c";
          return n.File();
        },
-       kNiffBadVersion, "File \"\"t.nif\"\" :\nNIFF version 6c is not supported .", ""},
+       kNiffBadVersion, "File \"t.nif\" :\nNIFF version 6c is not supported .", ""},
       {"no units at all",
        [&] {
          NiffBuilder n = TwoStaves();
@@ -150,20 +150,20 @@ TEST(NiffReader, RefusesEveryDamagedFileWithItsMessageAndWhatIsWrong) {
          n.absoluteUnits = 0;
          return n.File();
        },
-       kNiffNoGraphics, "File \"\"t.nif\"\" has not enough graphical data .", "neither standard nor absolute"},
+       kNiffNoGraphics, "File \"t.nif\" has not enough graphical data .", "neither standard nor absolute"},
       {"negative absolute units",
        [&] {
          NiffBuilder n = TwoStaves();
          n.absoluteUnits = -3;
          return n.File();
        },
-       kNiffNoGraphics, "File \"\"t.nif\"\" has not enough graphical data .", "negative"},
+       kNiffNoGraphics, "File \"t.nif\" has not enough graphical data .", "negative"},
       {"no data section",
        [&] {
          NiffBuilder n = TwoStaves();
          return Form(n.Setup(), Chunk("junk", {1, 2, 3, 4}));
        },
-       kNiffBadData, "Errors in NIFF Data Section in file\"\"t.nif\"\" !", "data section (a \"LIST\""},
+       kNiffBadData, "Errors in NIFF Data Section in file \"t.nif\" !", "data section (a \"LIST\""},
       {"an empty data section", [&] { return Form(TwoStaves().Setup(), List("data", {})); }, kNiffBadData,
        "Errors in NIFF Data Section", "holds no page"},
       {"a page without a system",
@@ -232,7 +232,7 @@ TEST(NiffReader, RefusesEveryDamagedFileWithItsMessageAndWhatIsWrong) {
          b[Find(b, "pghd", Find(b, "data")) + 8] = 99;  // tag 48 becomes tag 99
          return b;
        },
-       kNiffNoGraphics, "File \"\"t.nif\"\" has not enough graphical data .", "page width or height"},
+       kNiffNoGraphics, "File \"t.nif\" has not enough graphical data .", "page width or height"},
       {"a staff naming a part that is not there",
        [&] {
          NiffBuilder n;
@@ -260,7 +260,7 @@ TEST(NiffReader, RefusesEveryDamagedFileWithItsMessageAndWhatIsWrong) {
          n.Add({"tmsl", {1, 0, 0, 0, 0}, {}});
          return n.File();
        },
-       kNiffNoGraphics, "File \"\"t.nif\"\" has not enough graphical data .", "has no placement"},
+       kNiffNoGraphics, "File \"t.nif\" has not enough graphical data .", "has no placement"},
       {"the layout from time slices with one staff on the page",
        [&] {
          NiffBuilder n;
