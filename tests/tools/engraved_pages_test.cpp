@@ -262,6 +262,12 @@ constexpr GuardedPage kGuardedPages[] = {
     // Heavier, the bar over E4 is read as a second head of its stem, and a note goes; speckled,
     // the first measure's clef and key are lost to the specks.
     {"bowings",        "bowings",      false, {1.000, 0.909, 1.000, 0.880, 1.000, 1.000}},
+    // First and second endings over a row of guitar-chord diagrams, and under it (0.286, 0.145
+    // heavier, before): over the diagrams of the page's first system the brackets stand higher
+    // than that staff's region reaches, and the first ending was played on both passes.
+    // Heavier, the start repeat of the second score is not read, and its repeat counts its
+    // passes on from the first score's.
+    {"diagram_endings", "diagram_endings", true, {1.000, 0.636, 1.000, 1.000, 1.000, 1.000}},
 };
 // clang-format on
 

@@ -216,6 +216,9 @@ class CLineLocalizer : public CStaveParams {
   // Scans the region of the current staff (right and bottom exclusive): downward from its top
   // row (the first pass), then upward from its bottom row to the row below the top.
   void ScanRegion(int left, int top, int right, int bottom);
+  // Offers the runs of the rows top .. bottom - 1 longer than a head to the ending search alone
+  // (the band above a staff's region where ending brackets may still stand).
+  void ScanForEndings(int left, int top, int right, int bottom);
   // Offers one run ({left, y, right exclusive, y}) to the detectors unless it lies on a staff
   // line or in the core of a curve already found. False when it was not examined.
   bool ExamineRun(const Rect& run, bool firstPass);

@@ -23,6 +23,9 @@ namespace {
 // above its top line (below it).
 constexpr int kRegionAboveHeights = 2;
 constexpr int kRegionBelowHeights = 3;
+// Ending brackets over a staff alone at the top are sought this many staff heights above its
+// top line: over a row of guitar-chord diagrams they stand higher than the region reaches.
+constexpr int kEndingRegionAboveHeights = 4;
 
 bool IsHairpin(const CCurveTrace& c) { return c.kind == kSymbolCrescendo || c.kind == kSymbolDecrescendo; }
 
@@ -49,6 +52,8 @@ void CLineLocalizer::LocatePage(const StavesTable* staves, IStaveParamsSource* s
       if (i > 0 && HasLines(StaveParamsOf(i - 1))) {
         const CStaveParams& above = StaveParamsOf(i - 1);
         top = (above.TopLineAt(left) + above.referenceHeight + y1) / 2;
+      } else if (findEndings) {
+        ScanForEndings(left, std::max(0, y1 - kEndingRegionAboveHeights * H), right, top);
       }
       const int height = page ? page->Height() : y1 + kRegionBelowHeights * H;
       int bottom = std::min(y1 + kRegionBelowHeights * H, height);
@@ -91,6 +96,21 @@ void CLineLocalizer::ScanRegion(int left, int top, int right, int bottom) {
   };
   for (int y = top; y < bottom; ++y) walkRow(y, true);
   for (int y = bottom - 1; y > top; --y) walkRow(y, false);
+}
+
+void CLineLocalizer::ScanForEndings(int left, int top, int right, int bottom) {
+  if (!page || !entry) return;
+  right = std::min(right, page->Width());
+  bottom = std::min(bottom, page->Height());
+  const int W = openHeadWidth.mean;
+  for (int y = std::max(top, 0); y < bottom; ++y)
+    for (int x = std::max(left, 0); x < right;) {
+      int16_t s = int16_t(x), e = 0;
+      const bool white = GetRowRun(*page, &s, &e, y) != 0;
+      if (e <= x) break;
+      if (!white && e - s > W) Detectors().FindEnding(*this, Rect{s, y, e, y});
+      x = e;
+    }
 }
 
 bool CLineLocalizer::ExamineRun(const Rect& run, bool firstPass) {

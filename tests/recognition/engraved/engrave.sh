@@ -159,3 +159,9 @@ rm -f tuplets_song.ps
 lilypond -s bowings.ly
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=bowings.tif bowings.pdf
 rm -f bowings.pdf
+# First and second endings beside guitar-chord diagrams, a page of the guard: the brackets over
+# the diagrams (the first score) and under them (the second), played against lilypond's MIDI of
+# both, their repeats unfolded.
+lilypond -s diagram_endings.ly
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=diagram_endings.tif diagram_endings.pdf
+rm -f diagram_endings.pdf
