@@ -21,6 +21,7 @@
 #include "platform/core/ui.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/scan/sane_manager.h"
+#include "recognition/gui/begin_recognition_dlg.h"
 
 namespace vuvoze {
 
@@ -173,12 +174,13 @@ int CNoteweaveApp::SaveScannedPages(std::vector<ImagePtr>& pages, bool recognize
   request.folder = g_strImageFolder;
   request.filters = kTiffFilters;
   request.filterIndex = kG4Filter;
-  request.defaultSuffix = "TIF";
+  request.defaultSuffix = "tif";
   const std::string chosen = Ui().AskSaveFileName(request);
   if (chosen.empty()) return 0;
-  fs::path target(chosen);
+  // The file is a TIFF file whatever name it is given: a TIFF extension is kept as it was
+  // typed (names differ by case here), any other gets ".tif", as for a page list saved.
+  const fs::path target(PageListSaveTarget(chosen));
   g_strImageFolder = target.parent_path().string();
-  target.replace_extension(".TIF");
   const int format = request.filterIndex == kG4Filter ? kFormatTiffG4Alt : kFormatTiffNoneAlt;
 
   // Every page into the file at once: the file is the old one or the new one whole, never

@@ -124,7 +124,7 @@ TEST_F(ScanCommandsTest, ThreePagesScannedAreSavedAsOneTiffAndRecognisedIntoASco
       // The Begin Recognition dialog lists the pages just scanned.
       .Then<CBeginRecognitionDlg>([&](CBeginRecognitionDlg& d) {
         EXPECT_EQ(d.RowCount(), 3);
-        EXPECT_TRUE(d.RowCount() > 0 && d.RowText(0).contains("scan.TIF")) << d.RowText(0).toStdString();
+        EXPECT_TRUE(d.RowCount() > 0 && d.RowText(0).contains("scan.tiff")) << d.RowText(0).toStdString();
         d.Item<QPushButton>(IDC_OK)->click();
       })
       // The new score reports its systems before anything else is asked of the user.
@@ -133,16 +133,14 @@ TEST_F(ScanCommandsTest, ThreePagesScannedAreSavedAsOneTiffAndRecognisedIntoASco
         d.Item<QPushButton>(IDC_CANCEL)->click();
       });
   steps.Start();
-  const std::filesystem::path chosen = m_dir / "scan.tiff";
-  std::filesystem::path saved = m_dir / "scan.TIF";
+  const std::filesystem::path saved = m_dir / "scan.tiff";
   { std::ofstream(saved) << "an earlier file of that name"; }
-  m_ui.AnswerFiles({chosen.string()});
+  m_ui.AnswerFiles({saved.string()});
   ASSERT_TRUE(Frame().route(ID_SCAN_ACQUIRE));
   EXPECT_EQ(steps.Done(), steps.Count());
   EXPECT_TRUE(Texts().empty()) << Texts().front();
 
-  // One file of three pages, the name given its TIFF extension; the earlier file replaced.
-  EXPECT_FALSE(std::filesystem::exists(chosen));
+  // One file of three pages under the name typed; the earlier file replaced.
   int count = 0;
   ASSERT_EQ(GetImageFilePageCount(saved, &count), 0);
   EXPECT_EQ(count, 3);
@@ -222,7 +220,7 @@ TEST_F(ScanCommandsTest, PagesScannedFromAnOpenScoresWindowAreRecognisedIntoIt) 
   LeaveToHeader(h, 3);
   EXPECT_TRUE(score->IsModified());
   int count = 0;
-  ASSERT_EQ(GetImageFilePageCount(m_dir / "verse.TIF", &count), 0);
+  ASSERT_EQ(GetImageFilePageCount(m_dir / "verse.tif", &count), 0);
   EXPECT_EQ(count, 1);
   score->SetModifiedFlag(false);
   Stop();
@@ -298,8 +296,73 @@ TEST_F(ScanCommandsTest, FailuresAndCancelsLeaveNeitherFilesNorDocuments) {
   EXPECT_EQ(cancelled.Done(), cancelled.Count());
   EXPECT_EQ(App().CountOpenDocuments(kMaskAny), 0);
   for (const auto& entry : std::filesystem::directory_iterator(m_dir))
-    EXPECT_NE(entry.path().extension(), ".TIF") << entry.path();
+    EXPECT_NE(QString::fromStdString(entry.path().extension().string()).compare(".tif", Qt::CaseInsensitive), 0)
+        << entry.path();
   EXPECT_EQ(m_state->openDevices, 0);
+  Stop();
+}
+
+// A page scanned blank cannot be recognised: saved under the name typed, whatever the case of
+// its extension, its recognition, into a new score or into the open one, ends with one message
+// naming the page and why, and no other message or window after it.
+TEST_F(ScanCommandsTest, AFailedRecognitionOfAScanIsToldOnceAndTheFileKeepsTheNameTyped) {
+  m_state->page = [](int) { return ImagePtr(); };  // a white page
+  ASSERT_TRUE(StartWithScanner());
+  struct Case {
+    const char* name;
+    bool intoOpenScore;
+    const char* typed;
+    const char* written;
+  } cases[] = {
+      {"into a new score", false, "scan1.tif", "scan1.tif"},
+      {"a name without an extension", false, "plain", "plain.tif"},
+      {"into the open score", true, "Blank.Tiff", "Blank.Tiff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEMFDoc* score = nullptr;
+    if (c.intoOpenScore) {
+      score = dynamic_cast<CEMFDoc*>(App().OpenDocumentFile(MakeFile("song.vez").string()));
+      ASSERT_NE(score, nullptr);
+    }
+    ModalSteps steps;
+    steps.Then<CScanDlg>(ScanOnePage).Then<CAfterScanDlg>([](CAfterScanDlg& d) {
+      d.Item<QPushButton>(IDC_OK)->click();
+    });
+    if (c.intoOpenScore)
+      steps.Then<CRecogOptionsDlg>([](CRecogOptionsDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); });
+    else
+      steps.Then<CBeginRecognitionDlg>([](CBeginRecognitionDlg& d) { d.Item<QPushButton>(IDC_OK)->click(); });
+    steps.Start();
+    // Any other window that opens on the way is one too many: it is noted and closed.
+    std::vector<std::string> others;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || dynamic_cast<CScanDlg*>(modal) || dynamic_cast<CAfterScanDlg*>(modal) ||
+          dynamic_cast<CRecogOptionsDlg*>(modal) || dynamic_cast<CBeginRecognitionDlg*>(modal))
+        return;
+      others.push_back(modal->metaObject()->className());
+      modal->close();
+    });
+    watch.start();
+    m_ui.Clear();
+    m_ui.AnswerFiles({(m_dir / c.typed).string()});
+    ASSERT_TRUE(Frame().route(ID_SCAN_ACQUIRE));
+    watch.stop();
+    EXPECT_EQ(steps.Done(), steps.Count());
+    EXPECT_TRUE(others.empty()) << others.front();
+    ASSERT_EQ(Texts().size(), 1u) << ::testing::PrintToString(Texts());
+    EXPECT_NE(Texts()[0].find(c.written), std::string::npos) << Texts()[0];
+    EXPECT_NE(Texts()[0].find("blank"), std::string::npos) << Texts()[0];
+    EXPECT_TRUE(std::filesystem::exists(m_dir / c.written));
+    EXPECT_EQ(App().RecentFiles().front(), (m_dir / c.written).string());
+    EXPECT_EQ(App().CountOpenDocuments(kMaskScore), c.intoOpenScore ? 1 : 0);
+    if (score) score->SetModifiedFlag(false);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+    EXPECT_NE(entry.path().extension(), ".TIF") << entry.path();
   Stop();
 }
 
@@ -333,7 +396,7 @@ TEST_F(ScanCommandsTest, TheBeginRecognitionDialogsScanButtonAddsTheScannedPages
   EXPECT_TRUE(aboutSeen);
   EXPECT_EQ(g_ScannerSettings.Byte(kScannerFlags) & kScanOwnInterface, 0);
   int count = 0;
-  EXPECT_EQ(GetImageFilePageCount(m_dir / "list.TIF", &count), 0);
+  EXPECT_EQ(GetImageFilePageCount(m_dir / "list.tif", &count), 0);
   EXPECT_EQ(count, 1);
   Stop();
 }
