@@ -28,6 +28,8 @@ constexpr uint32_t kStrLastPart = 44;
 constexpr uint32_t kStrLastSystem = 45;
 constexpr uint32_t kStrClipboardDamaged = 24696;
 constexpr uint32_t kStrMasterSystemsDiffer = 24697;
+constexpr uint32_t kStrPasteNeedsMeasures = 24705;  // %1 measures copied, %2 left on the staff
+constexpr uint32_t kStrPasteTooNarrow = 24707;
 constexpr int kLevelPage = 64, kLevelSystem = 128;
 constexpr int kPasteBefore = -1, kPasteAfter = 0x7FFF;
 constexpr int kPasteBelowBit = 0x1000;  // the Paste Part dialog's choice of below
@@ -394,18 +396,35 @@ int CEMFDoc::PasteScoreBytes(std::span<const uint8_t> data, const Point* at, boo
   DescendToStaff(h, kEditRow);
   if (kind == kClipSymbols) {
     if (!deleteFirst && !FindStaffAtY(h, point)) return 0;
+    // The copy goes into the measures from the point on, pressed together where they are
+    // narrower than its own; music that no measure of the staff can take is refused whole,
+    // before anything changes, rather than left out.
+    PasteFit fit;
+    int needed = 0, available = 0;
+    if (deleteFirst) FindStaffAtY(h, point);
+    const PasteFitResult fits = FitPaste(*ed, data, body, point.x, &fit, &needed, &available);
+    if (fits == PasteFitResult::kTooManyMeasures) {
+      MessageBoxId(kStrPasteNeedsMeasures, kMbOk | kMbIconWarning, 0, std::to_string(needed),
+                   std::to_string(available));
+      return 0;
+    }
+    if (fits == PasteFitResult::kTooNarrow) {
+      MessageBoxId(kStrPasteTooNarrow, kMbOk | kMbIconWarning);
+      return 0;
+    }
     ed->BeginUndo(kScopeScore);
     bool changed = false, rest = false;
     if (deleteFirst) changed = DeleteSelection(false) > 0;
     h = ed->m_pHeader;
     FindStaffAtY(h, point);
     if (replace) {
+      // The span the pasted music takes, no more.
       int items = 0, width = 0;
       MeasurePasteArea(data, body, &items, &width);
-      if (DeleteInArea(*ed, items, point.x, width, &rest)) changed = true;
+      if (DeleteInArea(*ed, items, point.x, fit.end - point.x, &rest)) changed = true;
     }
     ReadClipboardTextStyles(ed, data, styles, &body);
-    if (PasteSymbols(*ed, data, body, point, true, nullptr, styles, &rest)) changed = true;
+    if (PasteSymbols(*ed, data, body, point, true, nullptr, styles, &rest, PasteOptions{}, &fit)) changed = true;
     if (rest) RenumberMeasures(h, GetPartIndex(h, kEditRow));
     ed->EndUndo(changed);
     SetLevelSelection(h, kLevelSystem, false);

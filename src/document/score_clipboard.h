@@ -179,21 +179,49 @@ inline constexpr uint8_t kNoteTieMarks = kNoteTiedOnMark | kNoteTiedFromMark | k
 // The options of a copy of a measure range from another score.
 inline constexpr PasteOptions kMeasureRangePasteOptions{false, false, true};
 
+// Where copied symbols land on the target staff, measure by measure: the music before the
+// copy's first barline goes into the measure at the paste point, from there on, the music after
+// each further barline into the next measure of the staff. A stretch wider than the room its
+// measure leaves is pressed together to fit it (never widened), so that no chord lands in the
+// measure after its own. Copy x counts from the copy's left edge; Map gives the page x.
+struct PasteFit {
+  struct Stretch {
+    int from = 0, to = 0;  // copy x
+    int at = 0;            // page x of `from`
+    double scale = 1.0;
+  };
+  std::vector<Stretch> stretches;  // in copy order; never empty once fitted
+  int end = 0;                     // the page x where the pasted music ends
+  int Map(int x) const;
+};
+enum class PasteFitResult {
+  kFits,
+  kTooManyMeasures,  // the copy holds more measures than the staff has from the point on
+  kTooNarrow,        // pressed into its measure, the copy's chords would run into each other
+};
+// Fits the consecutive type-1 items from `body` into the measures of row 0's staff from page x
+// on. *needed and *available (when given) count the measures the copy takes and those the
+// staff has from the point on.
+PasteFitResult FitPaste(CStoreContext& context, std::span<const uint8_t> data, size_t body, int pageX, PasteFit* fit,
+                        int* needed = nullptr, int* available = nullptr);
+
 // Rebuilds the records of one type-1 item (its body: just after the type byte) on row 0's
 // staff from page x on: chords through chord insertion (merging with the chords there),
 // markings through their own insertions, then the new records take the copied fields. With
 // `markings` clefs changes, dynamics, tempo words and texts come too; `voices` (four flags or
 // null) filters the chords by voice. *rest is set when a rest was met. The bytes from the
-// body to the end of its records' zero bytes; -1 when row 0 is not on a staff.
+// body to the end of its records' zero bytes; -1 when row 0 is not on a staff. With a fit the
+// records land where it maps them, else at their copy x plus page x.
 int PasteStaffSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t body, int x, bool markings,
                       const int* voices, const ClipboardStyles& styles, const PasteOptions& options, bool* rest,
-                      int* clef = nullptr, int* key = nullptr);
+                      int* clef = nullptr, int* key = nullptr, const PasteFit* fit = nullptr);
 // Pastes the consecutive type-1 items from `body` on row 0's staff and the staves below it, at
 // the page point's x; the pasted chords are laid out and the staves' selection cleared. Row 0
-// keeps its system and staff. 1 when an item was pasted.
+// keeps its system and staff. 1 when an item was pasted. With a fit (FitPaste at the same point)
+// every item lands where it maps it.
 int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t body, Point page, bool markings,
                  const int* voices, const ClipboardStyles& styles, bool* rest,
-                 const PasteOptions& options = PasteOptions{});
+                 const PasteOptions& options = PasteOptions{}, const PasteFit* fit = nullptr);
 // Copies the records strictly between offsets `first` and `last` of the source's row-0 staff
 // into the target's row-0 staff, in the measure that starts at the record at `targetStart`
 // (`width` wide): the symbols keep their distance from the signatures that open the measure

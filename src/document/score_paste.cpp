@@ -93,7 +93,7 @@ class StaffPaster {
       : m_ctx(context), h(context.GetScore()), m_options(options), m_styles(styles), m_markings(markings),
         m_voices(voices) {}
 
-  int Run(std::span<const uint8_t> data, size_t body, int pageX, bool* rest, int* clef, int* key);
+  int Run(std::span<const uint8_t> data, size_t body, int pageX, bool* rest, int* clef, int* key, const PasteFit* fit);
 
  private:
   StaffBlock* Staff() const { return h->m_aRow[kEditRow].m_pStaff; }
@@ -594,7 +594,33 @@ void StaffPaster::Handle(uint8_t* rec, int size, int pass) {
   if (pass == 0 && m_markings) Marking(rec, size);
 }
 
-int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool* rest, int* clef, int* key) {
+// Lines drawn from one place to another: their two ends land apart when a fit presses the copy
+// together; every other record moves as a whole, a chord's parts with their column.
+bool IsDrawnLine(uint32_t tag) {
+  switch (KindOfTag(tag)) {
+    case SK_TRILL:
+    case SK_TRILL_END:
+    case SK_DYNAMIC_LINE:
+    case SK_DYNAMIC_LINE_END:
+    case SK_OTTAVA:
+    case SK_PEDAL_LINE:
+    case SK_SFZD:
+    case SK_RITARDANDO:
+    case SK_ACCELERANDO:
+    case SK_CRESCENDO:
+      return true;
+    default:
+      return tag == kTagSlur || tag == kTagSlurEnd;
+  }
+}
+
+bool IsChordPart(uint32_t tag) {
+  return tag == kTagStem || tag == kTagBeam || tag == kTagTuplet || tag == kTagTie || tag == kTagTieEnd ||
+         tag == kTagArpeggio;
+}
+
+int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool* rest, int* clef, int* key,
+                     const PasteFit* fit) {
   if (GetCursorDepth(h, kEditRow) != kDepthStaff) return -1;
   const uint8_t* item = data.data() + body;
   const int itemHeight = RecU16(item, 0);
@@ -623,6 +649,7 @@ int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool
   std::vector<bool> skip(records.size(), false);
   bool skipColumn = false;
   const SymbolRecord* lastColumn = nullptr;
+  int columnShift = dx;
   for (size_t i = 0; i < records.size(); ++i) {
     uint8_t* rec = records[i].data();
     const uint32_t tag = RecU32(rec, 0);
@@ -632,21 +659,33 @@ int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool
       continue;
     }
     auto* r = reinterpret_cast<SymbolRecord*>(rec);
-    r->m_rcBounds.left = int16_t(r->m_rcBounds.left + dx);
-    r->m_rcBounds.right = int16_t(r->m_rcBounds.right + dx);
-    if ((tag == kTagTie || tag == kTagTieEnd || tag == kTagSlur || tag == kTagSlurEnd) && r->m_nLength >= kCurveBytes)
-      for (int k = 0; k < 4; ++k) SetRecI16(rec, kCurvePointsByte + 4 * k, int16_t(RecI16(rec, kCurvePointsByte + 4 * k) + dx));
+    // The staff x of a copy x.
+    auto place = [&](int x) { return fit ? fit->Map(x) - staff.left : x + dx; };
+    const bool curve =
+        (tag == kTagTie || tag == kTagTieEnd || tag == kTagSlur || tag == kTagSlurEnd) && r->m_nLength >= kCurveBytes;
+    if (fit && IsDrawnLine(tag)) {
+      if (curve)
+        for (int k = 0; k < 4; ++k)
+          SetRecI16(rec, kCurvePointsByte + 4 * k, int16_t(place(RecI16(rec, kCurvePointsByte + 4 * k))));
+      r->m_rcBounds.left = int16_t(place(r->m_rcBounds.left));
+      r->m_rcBounds.right = int16_t(std::max<int>(r->m_rcBounds.left, place(r->m_rcBounds.right)));
+    } else {
+      if (IsColumnTag(tag) || !IsChordPart(tag)) columnShift = place(r->m_rcBounds.left) - r->m_rcBounds.left;
+      const int shift = columnShift;
+      r->m_rcBounds.left = int16_t(r->m_rcBounds.left + shift);
+      r->m_rcBounds.right = int16_t(r->m_rcBounds.right + shift);
+      if (curve)
+        for (int k = 0; k < 4; ++k)
+          SetRecI16(rec, kCurvePointsByte + 4 * k, int16_t(RecI16(rec, kCurvePointsByte + 4 * k) + shift));
+    }
     if (f != 1.0) ScaleRecordToHeight(Staff(), r, tag == kTagStem ? lastColumn : nullptr, f);
     if (IsColumnTag(tag)) {
       skipColumn = r->m_rcBounds.left > width;
       lastColumn = r;
-    } else if (!(tag == kTagStem || tag == kTagBeam || tag == kTagTuplet || tag == kTagTie || tag == kTagTieEnd ||
-                 tag == kTagArpeggio)) {
+    } else if (!IsChordPart(tag)) {
       skipColumn = false;
     }
-    const bool longKind = kind == SK_TRILL || kind == SK_TRILL_END || kind == SK_DYNAMIC_LINE ||
-                          kind == SK_DYNAMIC_LINE_END || kind == SK_OTTAVA || kind == SK_PEDAL_LINE || kind == SK_SFZD ||
-                          kind == SK_RITARDANDO || kind == SK_ACCELERANDO || kind == SK_CRESCENDO || kind == SK_TEXT;
+    const bool longKind = (IsDrawnLine(tag) && tag != kTagSlur && tag != kTagSlurEnd) || kind == SK_TEXT;
     skip[i] = skipColumn || r->m_rcBounds.left > width || (r->m_rcBounds.right > width && !longKind);
   }
   bool graces = false;
@@ -677,9 +716,9 @@ int StaffPaster::Run(std::span<const uint8_t> data, size_t body, int pageX, bool
 
 int PasteStaffSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t body, int x, bool markings,
                       const int* voices, const ClipboardStyles& styles, const PasteOptions& options, bool* rest,
-                      int* clef, int* key) {
+                      int* clef, int* key, const PasteFit* fit) {
   StaffPaster paster(context, options, styles, markings, voices);
-  return paster.Run(data, body, x, rest, clef, key);
+  return paster.Run(data, body, x, rest, clef, key, fit);
 }
 
 // Notes copied under a treble clef and pasted under a bass or C clef (or the other way round)
@@ -782,7 +821,8 @@ static void LinkPastedArpeggios(CStoreContext& context) {
 }
 
 int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t body, Point page, bool markings,
-                 const int* voices, const ClipboardStyles& styles, bool* rest, const PasteOptions& options) {
+                 const int* voices, const ClipboardStyles& styles, bool* rest, const PasteOptions& options,
+                 const PasteFit* fit) {
   ScoreHeader* h = context.GetScore();
   if (GetCursorDepth(h, kEditRow) != kDepthStaff) return 0;
   const int own = GetStaffIndex(h, kEditRow);
@@ -792,8 +832,8 @@ int PasteSymbols(CStoreContext& context, std::span<const uint8_t> data, size_t b
     const StoreCursor& c = h->m_aRow[kEditRow];
     EnableMidiSync(StoreOf(h), false);
     int itemClef = kDefaultClef, itemKey = kDefaultKey;
-    const int size = PasteStaffSymbols(context, data, at, page.x, markings, voices, styles, options, rest, &itemClef,
-                                       &itemKey);
+    const int size =
+        PasteStaffSymbols(context, data, at, page.x, markings, voices, styles, options, rest, &itemClef, &itemKey, fit);
     if (size > 0) RepitchPastedNotes(context, itemClef, itemKey);
     if (size > 0) context.Editor().LayoutLyrics(context, kEditRow);
     EnableMidiSync(StoreOf(h), true);
@@ -884,11 +924,13 @@ int CopyMeasureRange(CStoreContext& source, int first, int last, int sourceStart
   return 1;
 }
 
-void MeasurePasteArea(std::span<const uint8_t> data, size_t body, int* items, int* width) {
-  *items = 0;
-  *width = 0;
-  for (size_t at = body;;) {
-    ++*items;
+namespace {
+
+// Calls `record` with each record of the consecutive type-1 items from `body` and the item's
+// index; false when a record cannot be read.
+template <typename F>
+bool ForEachCopiedRecord(std::span<const uint8_t> data, size_t body, F record) {
+  for (size_t at = body, item = 0;; ++item) {
     size_t pos = at + kClipSymbolHeaderBytes - 1;
     while (pos < data.size()) {
       if (data.size() - pos >= size_t(kClipRecordsEndBytes) &&
@@ -898,18 +940,105 @@ void MeasurePasteArea(std::span<const uint8_t> data, size_t body, int* items, in
         break;
       }
       const int size = ClipRecordSize(data.data() + pos, data.size() - pos);
-      if (size <= 0) return;
-      const uint32_t tag = RecU32(data.data() + pos, 0);
-      const int kind = KindOfTag(tag);
-      const bool chordPart = tag == kTagStem || tag == kTagBeam || tag == kTagTuplet || tag == kTagTie ||
-                             tag == kTagTieEnd;
-      if (KindHasRect(kind) && !chordPart)
-        *width = std::max<int>(*width, reinterpret_cast<const SymbolRecord*>(data.data() + pos)->m_rcBounds.right);
+      if (size <= 0) return false;
+      record(int(item), data.data() + pos);
       pos += size_t(size);
     }
-    if (pos >= data.size() || data[pos] != kClipSymbols) return;
+    if (pos >= data.size() || data[pos] != kClipSymbols) return true;
     at = pos + 1;
   }
+}
+
+}  // namespace
+
+void MeasurePasteArea(std::span<const uint8_t> data, size_t body, int* items, int* width) {
+  *items = 0;
+  *width = 0;
+  ForEachCopiedRecord(data, body, [&](int item, const uint8_t* rec) {
+    *items = std::max(*items, item + 1);
+    const uint32_t tag = RecU32(rec, 0);
+    if (KindHasRect(KindOfTag(tag)) && !IsChordPart(tag))
+      *width = std::max<int>(*width, reinterpret_cast<const SymbolRecord*>(rec)->m_rcBounds.right);
+  });
+}
+
+int PasteFit::Map(int x) const {
+  const Stretch* s = &stretches.front();
+  for (const Stretch& t : stretches)
+    if (x >= t.from) s = &t;
+  // Before the first chord nothing is pressed together.
+  return s->at + (x < s->from ? x - s->from : int((x - s->from) * s->scale));
+}
+
+PasteFitResult FitPaste(CStoreContext& context, std::span<const uint8_t> data, size_t body, int pageX, PasteFit* fit,
+                        int* needed, int* available) {
+  ScoreHeader* h = context.GetScore();
+  const StaffBlock* sb = h->m_aRow[kEditRow].m_pStaff;
+  fit->stretches.clear();
+  fit->end = pageX;
+  if (!sb) return PasteFitResult::kTooManyMeasures;
+  const Rect16 staff = sb->m_rcStaff;
+  const int space = std::max(1, (staff.bottom - staff.top) / 4);
+  // The copy: its chord columns (left edge and width, by item), its first item's barlines and
+  // where its music ends.
+  std::vector<std::vector<std::pair<int, int>>> columns;
+  std::vector<int> barlines;
+  int items = 0, end = 0;
+  MeasurePasteArea(data, body, &items, &end);
+  columns.resize(size_t(std::max(items, 1)));
+  ForEachCopiedRecord(data, body, [&](int item, const uint8_t* rec) {
+    const auto* r = reinterpret_cast<const SymbolRecord*>(rec);
+    if (r->m_dwTag == kTagChordColumn) columns[size_t(item)].push_back({r->m_rcBounds.left, r->m_rcBounds.Width()});
+    if (r->m_dwTag == kTagBarline && item == 0) barlines.push_back(r->m_rcBounds.left);
+  });
+  int first = end, last = 0;
+  for (const auto& item : columns)
+    for (const auto& [left, width] : item) {
+      first = std::min(first, left);
+      last = std::max(last, left);
+    }
+  // What was copied before the first chord (such as the signatures at a staff's start) keeps
+  // its width; the music is fitted from the first chord on. A copied barline divides the copy's
+  // measures when music stands on both of its sides.
+  std::sort(barlines.begin(), barlines.end());
+  std::vector<int> bounds{first < end ? first : 0};
+  for (int b : barlines)
+    if (b > first && b < last && b > bounds.back()) bounds.push_back(b);
+  // The staff: the barlines after the point, page x (a staff without any: its end).
+  std::vector<int> targets;
+  for (int at = 0; at <= sb->m_nLastRecord;) {
+    const auto* r = reinterpret_cast<const SymbolRecord*>(sb->RecordArea() + at);
+    if (r->m_nLength == 0) break;
+    if (r->m_dwTag == kTagBarline && staff.left + r->m_rcBounds.left > pageX)
+      targets.push_back(staff.left + r->m_rcBounds.left);
+    at += r->m_nLength;
+  }
+  std::sort(targets.begin(), targets.end());
+  if (targets.empty()) targets.push_back(staff.right);
+  if (needed) *needed = int(bounds.size());
+  if (available) *available = int(targets.size());
+  if (bounds.size() > targets.size()) return PasteFitResult::kTooManyMeasures;
+  for (size_t j = 0; j < bounds.size(); ++j) {
+    PasteFit::Stretch s;
+    s.from = bounds[j];
+    const bool closed = j + 1 < bounds.size();
+    s.to = closed ? bounds[j + 1] : end;
+    s.at = j == 0 ? pageX + s.from : targets[j - 1];
+    // The last stretch ends with its music, which keeps half a space from the barline.
+    const int room = targets[j] - s.at - (closed ? 0 : space / 2);
+    if (room <= 0) return PasteFitResult::kTooNarrow;
+    if (s.to > s.from) s.scale = std::min(1.0, double(room) / (s.to - s.from));
+    fit->stretches.push_back(s);
+  }
+  // Pressed together, each chord must still stand clear of the one before it: a chord entered
+  // inside another's column would join it.
+  for (const auto& item : columns)
+    for (size_t k = 1; k < item.size(); ++k) {
+      const auto [left, width] = item[k - 1];
+      if (fit->Map(item[k].first) - fit->Map(left) <= width) return PasteFitResult::kTooNarrow;
+    }
+  fit->end = fit->Map(end);
+  return PasteFitResult::kFits;
 }
 
 }  // namespace vuvoze

@@ -55,6 +55,10 @@ class ToolEditing : public ::testing::Test {
     m_path = m_dir / "tool fixture.vez";
     std::string error;
     ASSERT_TRUE(WriteEditFixtureScore(m_path, &error)) << error;
+    OpenScore();
+  }
+  // Opens the score at m_path in the view, the whole first system in the window.
+  void OpenScore() {
     m_view = m_harness->Open(m_path.string());
     ASSERT_NE(m_view, nullptr);
     m_view->parentWidget()->resize(1400, 1000);
