@@ -8,6 +8,7 @@
 #include "images/rotate.h"
 #include "notescore/note_score.h"
 #include "notescore/page_staves.h"
+#include "pagegen/print_recipe.h"
 #include "recognize_tool.h"
 #include "store/store_context.h"
 
@@ -73,6 +74,29 @@ std::vector<std::pair<int, int>> StaffShifts(ScoreHeader* h, const pagegen::Page
     shifts[size_t(staff)] = {origin.left - t.left, origin.top - t.y[0]};
   });
   return shifts;
+}
+
+bool RecognizeImagePrint(const std::string& tif, const std::string& variant, uint16_t optionBits,
+                         const std::function<void(CStoreContext&)>& read, std::string* error) {
+  int format = 0;
+  const ShellPtr shell = LoadImageFile(tif, &format);
+  const EngineImage* page = shell ? GetListItem(shell.get(), 0) : nullptr;
+  if (!page) {
+    *error = tif + " could not be read";
+    return false;
+  }
+  const ImagePtr printed = pagegen::PrintVariant(*page, variant);
+  QTemporaryDir dir;
+  if (!printed || !dir.isValid()) {
+    *error = "no print " + variant;
+    return false;
+  }
+  const std::string file = dir.filePath("print.tif").toStdString();
+  if (SaveImageFile(file, printed.get(), kFormatTiffG4) != 0) {
+    *error = "the print could not be saved";
+    return false;
+  }
+  return RecognizeImageFile(file, optionBits, read, error);
 }
 
 }  // namespace vuvoze::test

@@ -36,6 +36,11 @@ bool RecognizeLinePage(const pagegen::NotePage& page, double degrees, uint16_t o
 bool RecognizeImageFile(const std::string& tif, uint16_t optionBits, const std::function<void(CStoreContext&)>& read,
                         std::string* error, uint16_t optionBitsOff = 0, int fretboardStrings = 0, bool cleanUp = true);
 
+// Recognises the first page of the image file `tif` as printed in the print variant `variant`
+// (pagegen::kPrintVariants) as RecognizeImageFile does.
+bool RecognizeImagePrint(const std::string& tif, const std::string& variant, uint16_t optionBits,
+                         const std::function<void(CStoreContext&)>& read, std::string* error);
+
 // The marks `read` takes from the score of the page recognised with the option bits `on`
 // turned on and `off` turned off; a page that cannot be recognised fails the test.
 template <typename Mark>

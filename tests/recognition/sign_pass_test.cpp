@@ -8,14 +8,24 @@
 #include <sstream>
 #include <string>
 
+#include "common/test_env.h"
+#include "line_pages.h"
+#include "pagegen/print_recipe.h"
 #include "pagegen/symbol_page.h"
 #include "platform/gfx/dib.h"
 #include "recog_test_util.h"
 #include "recognition/classifiers/sign_pass.h"
 #include "recognition/classifiers/symbol_segmenter.h"
+#include "recognition/driver/recog_options.h"
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/score_systems.h"
+#include "store/record_tags.h"
+#include "store/record_walk.h"
 #include "store/score_tables.h"
+#include "store/staff_block.h"
+#include "store/store_blocks.h"
+#include "store/store_context.h"
+#include "store/store_rows.h"
 #include "symscore/symbol_score.h"
 
 namespace vuvoze::test {
@@ -86,6 +96,114 @@ TEST(SignPages, TheEngravedPagesWithoutMarksYieldNone) {
     EXPECT_GT(score.staves, 0) << name;
     EXPECT_EQ(score.blobs, 0) << name << "\n" << symscore::ScoreText(score);
   }
+}
+
+// The dynamics and pedal marks the score of a recognised page holds, staff by staff of each
+// system in the order of their records (left to right): a dynamic by its name, a pedal-down mark
+// as "Ped.", a release as "*".
+std::vector<std::vector<std::string>> MarksOfScore(CStoreContext& context) {
+  static const std::map<int, std::string> kDynamics = {{4, "pp"}, {5, "p"},    {6, "mp"},  {7, "mf"}, {8, "f"},
+                                                       {9, "ff"}, {11, "sfz"}, {12, "sf"}, {15, "fp"}};
+  std::vector<std::vector<std::string>> out;
+  ScoreHeader* header = context.m_pHeader;
+  auto enter = [&](int system, int staff) {
+    return LeaveToHeader(header, 1) && GoToPart(header, 1, 0) && GoToPage(header, 1, 0) &&
+           GoToSystem(header, 1, system) && GoToStaff(header, 1, staff);
+  };
+  for (int s = 0; enter(s, 0); ++s)
+    for (int t = 0; enter(s, t); ++t) {
+      std::vector<std::string>& marks = out.emplace_back();
+      WalkRecords(RowStaffBlock(header, 1), 0, [&](int, SymbolRecord* r) {
+        if (r->m_dwTag == kTagDynamic) {
+          const auto name = kDynamics.find(RecU8(r, 16));
+          marks.push_back(name == kDynamics.end() ? "?" : name->second);
+        } else if (r->m_dwTag == kTagPedalMark) {
+          marks.push_back(RecU8(r, 16) ? "Ped." : "*");
+        }
+        return true;
+      });
+    }
+  LeaveToHeader(header, 1);
+  return out;
+}
+
+// Of the marks of each staff, how many stand in the printed order (the longest common
+// subsequence, staff by staff), and how many more were read.
+struct MarksRead {
+  int right = 0, wrong = 0;
+};
+MarksRead CompareMarks(const std::vector<std::vector<std::string>>& printed,
+                       const std::vector<std::vector<std::string>>& read) {
+  MarksRead m;
+  for (size_t s = 0; s < std::max(printed.size(), read.size()); ++s) {
+    const std::vector<std::string> none;
+    const std::vector<std::string>& a = s < printed.size() ? printed[s] : none;
+    const std::vector<std::string>& b = s < read.size() ? read[s] : none;
+    std::vector<std::vector<int>> l(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (size_t i = 1; i <= a.size(); ++i)
+      for (size_t j = 1; j <= b.size(); ++j)
+        l[i][j] = a[i - 1] == b[j - 1] ? l[i - 1][j - 1] + 1 : std::max(l[i - 1][j], l[i][j - 1]);
+    m.right += l[a.size()][b.size()];
+    m.wrong += int(b.size()) - l[a.size()][b.size()];
+  }
+  return m;
+}
+
+std::string MarksText(const std::vector<std::vector<std::string>>& marks) {
+  std::string text;
+  for (const auto& staff : marks) {
+    text += "|";
+    for (const std::string& m : staff) text += " " + m;
+  }
+  return text;
+}
+
+// The second engraver's page of dynamics and pedal marks (engraved/signs_song.abc): its
+// dynamics are bold italic letters of a text face, its pedal marks the word "Ped" and an
+// asterisk, one Ped and one release in every second measure. Recognised with the Pedals option
+// in every print; held at the level reached.
+TEST(SignPages, TheSecondEngraversDynamicsAndPedalMarksAreReadInEveryPrint) {
+  const std::vector<std::vector<std::string>> printed = {
+      {"pp", "Ped.", "*", "p", "Ped.", "*"},
+      {"mp", "Ped.", "*", "mf", "Ped.", "*"},
+      {"f", "Ped.", "*", "ff", "Ped.", "*"},
+      {"sfz", "Ped.", "*", "p", "Ped.", "*"},
+  };
+  // Its dynamics are read in part (mp is taken for p, mf and sfz go unread, ff is read only
+  // heavier and speckled), its "Ped" and asterisks in no print.
+  const struct { int right, wrong; } held[] = {{4, 2}, {5, 0}, {4, 3}, {5, 1}, {4, 2}, {4, 3}};
+  static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
+  for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
+    const std::string variant(pagegen::kPrintVariants[v]);
+    SCOPED_TRACE(variant);
+    std::vector<std::vector<std::string>> read;
+    std::string error;
+    ASSERT_TRUE(RecognizeImagePrint(
+        JoinPath(VUVOZE_TEST_DATA_DIR, "engraved/signs_song.tif"), variant, kRecogPedals,
+        [&](CStoreContext& context) { read = MarksOfScore(context); }, &error))
+        << error;
+    const MarksRead m = CompareMarks(printed, read);
+    std::printf("[ signs    ] signs_song %-9s %d of 24 read, %d more:%s\n", variant.c_str(), m.right, m.wrong,
+                MarksText(read).c_str());
+    EXPECT_GE(m.right, held[v].right) << MarksText(read);
+    EXPECT_LE(m.wrong, held[v].wrong) << MarksText(read);
+  }
+}
+
+// A grand staff with pedal marks under both staves (engraved/pedals.ly): those under the treble
+// staff stand between the staves, and the release under the treble's low notes, nearer the
+// bass staff's top line than the treble's bottom one, was taken for a mark of the bass staff
+// (the treble staff lost its last release, the bass staff had one too many). Every mark is
+// read on its own staff.
+TEST(SignPages, PedalMarksUnderTheTrebleStaffOfAGrandStaffAreRead) {
+  const std::vector<std::string> staff = {"Ped.", "*", "Ped.", "*", "Ped.", "*"};
+  std::vector<std::vector<std::string>> read;
+  std::string error;
+  ASSERT_TRUE(RecognizeImageFile(
+      JoinPath(VUVOZE_TEST_DATA_DIR, "engraved/pedals.tif"), kRecogPedals,
+      [&](CStoreContext& context) { read = MarksOfScore(context); }, &error))
+      << error;
+  EXPECT_EQ(read, (std::vector<std::vector<std::string>>{staff, staff})) << MarksText(read);
 }
 
 // A generated page set up for the sign pass, with the truth of its marks.
@@ -171,7 +289,7 @@ TEST_F(SignPassTest, SizeGatesRefuseWhateverTheFeatures) {
     SignMark mark;
     double w, h;  // in line spacings
   } cases[] = {
-      {kMarkPedalDown, 4.0, 2.0},  // Ped. too wide
+      {kMarkPedalDown, 4.4, 2.0},  // Ped. too wide
       {kMarkPedalDown, 3.3, 1.5},  // Ped. too low
       {kMarkPedalUp, 0.6, 1.0},    // release too narrow
       {kMarkMP, 2.5, 1.6},         // mp too narrow
@@ -185,6 +303,33 @@ TEST_F(SignPassTest, SizeGatesRefuseWhateverTheFeatures) {
     exact.black = (box[2] - box[0]) * (box[3] - box[1]);
     EXPECT_EQ(pass.Distance(c.mark, box, 0, exact), -1) << MarkInfo(c.mark).name << " " << c.w << "x" << c.h;
   }
+}
+
+// Each size gate at its edges (a pixel either side of the limit, or of the pixel on it), on a
+// staff of 20-pixel line spacing: the gate alone decides, whatever the features.
+TEST(SignGates, EachGateHoldsAtItsEdges) {
+  constexpr double kSpacing = 20;
+  const struct {
+    SignMark mark;
+    int w, h;  // pixels
+    bool passes;
+  } cases[] = {
+      {kMarkPedalDown, 83, 40, true}, {kMarkPedalDown, 85, 40, false},  // Ped. at most 4.2 wide
+      {kMarkPedalDown, 59, 40, true}, {kMarkPedalDown, 57, 40, false},  // and at least 2.9
+      {kMarkPedalDown, 70, 45, true}, {kMarkPedalDown, 70, 47, false},  // at most 2.3 high
+      {kMarkPedalDown, 70, 33, true}, {kMarkPedalDown, 70, 32, false},  // at least 1.62
+      {kMarkPedalUp, 15, 15, true},   {kMarkPedalUp, 13, 15, false},    // release at least 0.7
+      {kMarkSF, 40, 40, true},        {kMarkSF, 39, 40, false},         // sf at least 2 a side
+      {kMarkSF, 40, 39, false},       {kMarkMP, 53, 30, true},          // mp 2.6 to 3.8 wide
+      {kMarkMP, 51, 30, false},       {kMarkMP, 77, 30, false},
+      {kMarkFF, 40, 43, true},        {kMarkFF, 40, 41, false},  // ff at least 2.1 high
+      {kMarkF, 20, 80, true},         {kMarkF, 20, 81, false},   // f at most 4 high
+  };
+  SignFeatures f;
+  f.f[5] = 1;
+  for (const auto& c : cases)
+    EXPECT_EQ(SignSizeGate(c.mark, c.w, c.h, kSpacing, f), c.passes)
+        << MarkInfo(c.mark).name << " " << c.w << "x" << c.h;
 }
 
 TEST_F(SignPassTest, EachMarkOfThePageIsNearestToItsOwnClassifier) {

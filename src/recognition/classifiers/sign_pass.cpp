@@ -20,6 +20,14 @@ namespace {
 // the nearer reference, its pedal release 37; its sf is drawn smaller and rounder than the
 // shape the sf reference was set on (2.2 by 2.2 spacings, 39 to 46 away, against 20), so the
 // sf reference is its measured one, near the sfz reference but for a narrower box.
+// The widened ff and release limits, the Ped. width gate and the place of its tallest column
+// (below) were measured on music fonts; a second engraver prints its dynamics in a bold italic
+// text face and its pedal marks as the word "Ped" and an asterisk, and on its page of every
+// dynamic and pedal mark the first values and these read the same marks in every print (4 or
+// 5 of 24: its Ped and asterisks are no pedal marks to either), while each first value loses
+// marks of the music fonts (ff 25: every generated ff; release 35: every generated release;
+// Ped. at most 3.8 wide or its tallest column in its first third: the generated Ped., and
+// the third the engraved ones as well).
 // clang-format off
 const SignMarkInfo kMarks[kSignMarkCount] = {
     {"dyn-pp", 16509, 4, 1, {{290, 163, 21, 8, 0, 1}}, 60},
@@ -149,6 +157,12 @@ int TopLineAt(const StaveEntry& e, int x) {
   return values[1];
 }
 
+int BottomLineAt(const StaveEntry& e, int x) {
+  int32_t values[6] = {x, 0, 0, 0, 0, 0};
+  GetStaffLinesAt(values, &e);
+  return values[5];
+}
+
 double FeatureDistance(const int ref[6], const SignFeatures& f) {
   long sum = 0;
   for (int i = 0; i < 6; ++i) {
@@ -156,33 +170,6 @@ double FeatureDistance(const int ref[6], const SignFeatures& f) {
     sum += d * d;
   }
   return std::sqrt(double(sum));
-}
-
-bool SizeGate(SignMark mark, int w, int h, double sp, const SignFeatures& f) {
-  switch (mark) {
-    case kMarkPP:
-      return w >= 2.4 * sp && h >= 1.4 * sp;
-    case kMarkP:
-      return w >= sp && w < 2.8 * sp && h >= 1.4 * sp && f.f[5] != 0;
-    case kMarkMP:
-      return w >= 2.6 * sp && w <= 3.8 * sp && h >= 1.5 * sp;
-    case kMarkFP:
-    case kMarkMF:
-    case kMarkSFZ:
-      return w >= 2 * sp && h >= 2 * sp;
-    case kMarkF:
-      return w >= sp && h >= 2 * sp && h <= 4 * sp && w < 1.5 * h;
-    case kMarkFF:
-      return w >= 2 * sp && h >= 2.1 * sp && w <= 1.5 * h;
-    case kMarkSF:
-      return w >= kSfSideSpacings * sp && h >= kSfSideSpacings * sp;
-    case kMarkPedalDown:
-      return w >= 2.9 * sp && w <= kPedalWidestSpacings * sp && h >= 1.62 * sp && h <= 2.3 * sp;
-    case kMarkPedalUp:
-      return w >= 0.7 * sp && h >= 0.7 * sp;
-    default:
-      return false;
-  }
 }
 
 // An f: no column black over the whole height, no empty row, a row of half a spacing, few
@@ -408,6 +395,33 @@ bool PedalUpTest(const CRecogPage& page, const StavesTable& staves, const int b[
 
 }  // namespace
 
+bool SignSizeGate(SignMark mark, int w, int h, double sp, const SignFeatures& f) {
+  switch (mark) {
+    case kMarkPP:
+      return w >= 2.4 * sp && h >= 1.4 * sp;
+    case kMarkP:
+      return w >= sp && w < 2.8 * sp && h >= 1.4 * sp && f.f[5] != 0;
+    case kMarkMP:
+      return w >= 2.6 * sp && w <= 3.8 * sp && h >= 1.5 * sp;
+    case kMarkFP:
+    case kMarkMF:
+    case kMarkSFZ:
+      return w >= 2 * sp && h >= 2 * sp;
+    case kMarkF:
+      return w >= sp && h >= 2 * sp && h <= 4 * sp && w < 1.5 * h;
+    case kMarkFF:
+      return w >= 2 * sp && h >= 2.1 * sp && w <= 1.5 * h;
+    case kMarkSF:
+      return w >= kSfSideSpacings * sp && h >= kSfSideSpacings * sp;
+    case kMarkPedalDown:
+      return w >= 2.9 * sp && w <= kPedalWidestSpacings * sp && h >= 1.62 * sp && h <= 2.3 * sp;
+    case kMarkPedalUp:
+      return w >= 0.7 * sp && h >= 0.7 * sp;
+    default:
+      return false;
+  }
+}
+
 const SignMarkInfo& MarkInfo(SignMark mark) { return kMarks[std::clamp(int(mark), 0, kSignMarkCount - 1)]; }
 
 bool IsPedalMark(SignMark mark) { return mark == kMarkPedalDown || mark == kMarkPedalUp; }
@@ -597,7 +611,7 @@ int CSignPass::Spacing(int staff) const {
 int CSignPass::Distance(SignMark mark, const int b[4], int staff, const SignFeatures& f) const {
   const int sp = Spacing(staff);
   const int w = b[2] - b[0], h = b[3] - b[1];
-  if (sp <= 0 || w <= 0 || h <= 0 || !SizeGate(mark, w, h, sp, f)) return -1;
+  if (sp <= 0 || w <= 0 || h <= 0 || !SignSizeGate(mark, w, h, sp, f)) return -1;
   // Ledger lines across the box: notes beside the staff (open heads stacked on them can pass
   // for the letters of ff), no mark.
   if (CountLedgerLines(m_Page, b, kLedgerLinesOfNotes) >= kLedgerLinesOfNotes) return -1;
@@ -699,11 +713,21 @@ bool CSignPass::Classify(int box[4], int staff) {
     std::copy(refined, refined + 4, box);
     return true;
   }
-  static constexpr SignMark kRest[] = {kMarkMP,  kMarkFP, kMarkMF,        kMarkF,      kMarkFF,
-                                       kMarkSFZ, kMarkSF, kMarkPedalDown, kMarkPedalUp};
-  const int restCount = m_bPedals ? 9 : 7;
-  const int later = Nearest(refined, staff, f, kRest, restCount, &best);
+  static constexpr SignMark kRest[] = {kMarkMP, kMarkFP, kMarkMF, kMarkF, kMarkFF, kMarkSFZ, kMarkSF};
+  const int later = Nearest(refined, staff, f, kRest, 7, &best);
   if (later >= 0) winner = later;
+  // A pedal mark stands under the staff it belongs to: one between two staves, nearer the
+  // lower one (under low notes of the upper staff), is the upper staff's.
+  int markStaff = staff;
+  if (m_bPedals) {
+    static constexpr SignMark kPedals[] = {kMarkPedalDown, kMarkPedalUp};
+    const int pedalStaff = StaffAbove(refined, staff);
+    const int pedal = Nearest(refined, pedalStaff, f, kPedals, 2, &best);
+    if (pedal >= 0) {
+      winner = pedal;
+      markStaff = pedalStaff;
+    }
+  }
   if (winner < 0) return false;
   // The letters of ff, mf and sf stand apart in some fonts, and the f alone is offered first:
   // an f with another right of it is ff, one with an m or s left of it mf or sf.
@@ -713,9 +737,18 @@ bool CSignPass::Classify(int box[4], int staff) {
     std::copy(refined, refined + 4, box);
     return true;
   }
-  m_Lists.Add(SignMark(winner), staff, refined);
+  m_Lists.Add(SignMark(winner), markStaff, refined);
   std::copy(refined, refined + 4, box);
   return true;
+}
+
+int CSignPass::StaffAbove(const int box[4], int staff) const {
+  if (staff <= 0 || staff >= m_Staves.staffCount) return staff;
+  const int xc = (box[0] + box[2]) / 2;
+  const StaveEntry& own = m_Staves.entries[staff];
+  const StaveEntry& above = m_Staves.entries[staff - 1];
+  // Above its own staff's top line and below the bottom line of the staff above.
+  return TopLineAt(own, xc) > box[3] && BottomLineAt(above, xc) < box[1] ? staff - 1 : staff;
 }
 
 }  // namespace vuvoze

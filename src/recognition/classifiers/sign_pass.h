@@ -47,6 +47,10 @@ struct SignMarkInfo {
 const SignMarkInfo& MarkInfo(SignMark mark);
 bool IsPedalMark(SignMark mark);
 
+// True when a box w by h pixels, on a staff of line spacing sp, has a size the mark can have
+// (f: the box's features, which the p's gate asks for).
+bool SignSizeGate(SignMark mark, int w, int h, double sp, const SignFeatures& f);
+
 // A distance must be below this to win a box.
 constexpr int kSignAcceptLimit = 80;
 
@@ -93,6 +97,9 @@ class CSignPass {
   // The box widened by its own width to the left or to the right, tightened and offered to
   // marks; true when one took it (the box is then its box).
   bool Widen(int box[4], int staff, bool left, const SignMark* marks, int count);
+  // The staff a pedal mark in the box belongs to: the staff above the given one when the box
+  // lies between the two (pedal marks stand under their staff), else the given one.
+  int StaffAbove(const int box[4], int staff) const;
 
   const CRecogPage& m_Page;
   const StavesTable& m_Staves;

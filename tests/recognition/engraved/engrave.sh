@@ -165,3 +165,12 @@ rm -f bowings.pdf
 lilypond -s diagram_endings.ly
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=diagram_endings.tif diagram_endings.pdf
 rm -f diagram_endings.pdf
+# Pedal marks under both staves of a grand staff (their marks are the truth, in the test).
+lilypond -s pedals.ly
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=pedals.tif pedals.pdf
+rm -f pedals.pdf
+# Dynamics and pedal marks of the second engraver (their names in order are the truth, in the
+# test).
+abcm2ps -q -O signs_song.ps signs_song.abc
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=signs_song.tif signs_song.ps
+rm -f signs_song.ps
