@@ -716,8 +716,49 @@ bool CNiffImport::ConvertContent() {
       const NiffSystemEntry& system = m_reader.SystemTable()[size_t(pages[size_t(p)].firstSystem + sys)];
       for (int t = 0; t < system.staffCount; ++t)
         if (EnterStaff(p, sys, t)) KeepChordsClearOfLeadingSignatures();
+      EndStavesAtFinalBarline(p, sys, system.staffCount);
     }
   return true;
+}
+
+void CNiffImport::EndStavesAtFinalBarline(int page, int system, int staves) {
+  // A staff whose last symbol is a barline with room after it: the file's staff rectangle ran on
+  // to the margin (as programs write a short last system). Its lines stop at that barline, as
+  // printed music does; a staff with anything after its last barline keeps its length.
+  int finalBarline = std::numeric_limits<int>::min();
+  for (int t = 0; t < staves; ++t) {
+    if (!EnterStaff(page, system, t)) return;
+    // The records stand in x order: the staff's last symbol is its last record.
+    int barlineRight = -1;
+    bool lastIsBarline = false;
+    WalkRecords(RowStaffBlock(m_pHeader, kEditRow), 0, [&](int at, SymbolRecord* r) {
+      if (at == 0 || r->m_dwTag == kTagStaffEnd || IsContinuationTag(r->m_dwTag)) return true;
+      lastIsBarline = GetKindOfTag(r) == SK_BARLINE;
+      if (lastIsBarline) barlineRight = std::max<int>(r->m_rcBounds.right, r->m_rcBounds.left + 1);
+      return true;
+    });
+    if (!lastIsBarline) return;
+    finalBarline = std::max(finalBarline, m_nStaffLeft + barlineRight);
+  }
+  // The staff ends with the barline's right edge.
+  const int right = finalBarline;
+  if (!EnterStaff(page, system, 0) || right >= m_nStaffRight) return;
+  const PageFormat* format = GetLevelPageFormat(m_pHeader, kEditRow);
+  StaffList* list = GetOwnStaffList(m_pHeader, kEditRow);
+  Rect systemRect;
+  if (!format || !list || !m_score.GetSystemRect(kEditRow, &systemRect)) return;
+  list->m_nRightIndent = int16_t(format->m_nWidth - format->m_nMarginRight - right);
+  systemRect.right = right;
+  m_score.SetSystemRect(kEditRow, &systemRect);
+  for (int t = 0; t < staves; ++t) {
+    if (!EnterStaff(page, system, t)) continue;
+    StaffBlock* block = RowStaffBlock(m_pHeader, kEditRow);
+    block->m_nLayout2 = 0;  // no staff of the system reaches past the barline
+    Rect staff;
+    if (!m_score.GetStaffRect(kEditRow, &staff)) continue;
+    staff.right = right;
+    m_score.SetStaffRect(kEditRow, &staff);
+  }
 }
 
 void CNiffImport::ConvertStaff(int staffIndex) {

@@ -108,6 +108,9 @@ class CNiffImport {
   // Moves the staff's first chords clear of the clef or signature before them, when the file
   // placed them over it (row 0 on the staff).
   void KeepChordsClearOfLeadingSignatures();
+  // The staves of a system (page index p, system index s on it) end at their final barline when
+  // the file drew them on past it with nothing there.
+  void EndStavesAtFinalBarline(int page, int system, int staves);
   void ConvertSignatures(int staffIndex);
   void ConvertChords(int staffIndex);
   void ConvertMarkings(int staffIndex);

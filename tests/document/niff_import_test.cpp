@@ -1162,5 +1162,65 @@ TEST_F(NiffImport, MarkingsStandWhereTheFilePutsThemByTheirGlyphs) {
   EXPECT_NEAR(breath.top, 20 - breathHeight / 2, 1);
 }
 
+// A staff the file draws on to the margin past its final barline ends at that barline, as a
+// score converted from a sequence does; a staff with music after its last barline, or one whose
+// final barline stands at its end, keeps its length. The staff lies at (300, 400), 2000 long.
+TEST_F(NiffImport, StavesEndAtTheirFinalBarline) {
+  const struct {
+    const char* what;
+    std::vector<Object> objects;
+    bool cut;
+  } cases[] = {
+      {"a final barline at mid-staff",
+       Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100)},
+             Chord(200, {4}),
+             Chord(500, {5}),
+             {MeasureStart(900), Barline(2)}}),
+       true},
+      {"notes after the last barline",
+       Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100)},
+             Chord(200, {4}),
+             Chord(500, {5}),
+             {MeasureStart(900), Barline()},
+             Chord(200, {6})}),
+       false},
+      {"a final barline at the staff's end",
+       Join({{MeasureStart(0), At(Clef(1, 2), 10), At(Time(2, 4), 100)},
+             Chord(200, {4}),
+             {MeasureStart(2000), Barline(2)}}),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Import(OneSystem({{-1, 0, c.objects}}).File()));
+    CScoreEditor& editor = *doc->GetScoreEditor();
+    ScoreHeader* h = editor.m_pHeader;
+    ASSERT_TRUE(LeaveToHeader(h, kWalkRow) && GoToPart(h, kWalkRow, 0) && GoToPage(h, kWalkRow, 0) &&
+                GoToSystem(h, kWalkRow, 0) && GoToStaff(h, kWalkRow, 0));
+    const StaffBlock* staff = GetStoreCursor(h, kWalkRow)->m_pStaff;
+    int lastBarline = -1;
+    for (SymbolRecord* r = FirstRecord(h, kWalkRow); r; r = NextRecord(h, kWalkRow))
+      if (GetKindOfTag(r) == SK_BARLINE) lastBarline = staff->m_rcStaff.left + r->m_rcBounds.right;
+    Rect system;
+    ASSERT_TRUE(editor.GetSystemRect(kWalkRow, &system));
+    const int right = staff->m_rcStaff.right;
+    const StaffList* list = GetOwnStaffList(h, kWalkRow);
+    const PageFormat* format = editor.GetPageFormat(kWalkRow);
+    LeaveToHeader(h, kWalkRow);
+    ASSERT_GT(lastBarline, 0);
+    if (c.cut) {
+      EXPECT_EQ(right, lastBarline) << "the staff ends with its final barline";
+      EXPECT_LT(right, 1500);
+    } else {
+      EXPECT_EQ(right, 300 + 2000 - 1) << "as the file drew it";
+    }
+    EXPECT_EQ(system.right, right);
+    // The system's layout keeps the end: placed again, its staves end there.
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->m_nWidth - format->m_nMarginRight - list->m_nRightIndent, right);
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test
