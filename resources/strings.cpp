@@ -1085,6 +1085,7 @@ constexpr StringEntry kStrings[] = {
      "first?"},
     {65351, "Nothing is printed on %1: the page is blank. It was not recognised."},
     {65352, "Recognition failed for this page: %1."},
+    {65363, "The mark was not placed: the click lies beside the staff, where it has no measure."},
     {65440, "The character %1 cannot be stored in a score."},
 };
 

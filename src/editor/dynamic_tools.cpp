@@ -16,6 +16,7 @@
 #include "editor/record_resort.h"
 #include "editor/score_editor.h"
 #include "notation/symbol_extents.h"
+#include "platform/core/ui.h"
 #include "store/markings.h"
 #include "store/record_walk.h"
 #include "store/staff_block.h"
@@ -43,6 +44,17 @@ constexpr int kColumnGapDivisor = 32;
 constexpr size_t kCrescendoStartByte = 49, kCrescendoEndByte = 50;
 constexpr size_t kDecrescendoEndByte = 51, kDecrescendoStartByte = 52;
 
+// A dynamic or tempo word clicked beside its staff, left of its start or right of its end,
+// would belong to no measure: it is refused with a message.
+constexpr uint32_t kStrMarkBesideStaff = 65363;
+bool MarkPointOnStaff(CScoreEditor& ed, Point point) {
+  Rect staff;
+  if (!ed.GetStaffRect(kEditRow, &staff)) return false;
+  if (point.x >= staff.left && point.x <= staff.right) return true;
+  MessageBoxId(kStrMarkBesideStaff, kMbOk | kMbIconWarning);
+  return false;
+}
+
 // The "dyn-" with the hairpin's id on the staff; -1.
 int FindHairpinEnd(StaffBlock* block, int hairpin) {
   const SymbolRecord* r = RecordAt(block, hairpin);
@@ -65,6 +77,7 @@ int CScoreEditor::ApplyDynamicTool(int toolId, Rect* rect, const CZoomRatio*) {
   Point point{rect->left, rect->top};
 
   if (editMode == kModeInsert) {
+    if (!MarkPointOnStaff(*this, point)) return kToolNothing;
     if (toolId == kToolSforzato || toolId == kToolSforzando) {
       // An accent mark of a chord: it needs the stem it stands before.
       CSymbolCursor finder(this, kEditRow, -1);
@@ -126,6 +139,7 @@ int CScoreEditor::ApplyTempoWordTool(int toolId, Rect* rect, const CZoomRatio*) 
   CStaffGeometry g;
   if (!GetStaffBlock(kEditRow) || !GetStaffGeometry(kEditRow, &g, nullptr)) return kToolNothing;
   const Point point{rect->left, rect->top};
+  if (editMode == kModeInsert && !MarkPointOnStaff(*this, point)) return kToolNothing;
   int result = kToolNothing;
   BeginUndo(kScopeStaff);
   if (editMode == kModeInsert) {

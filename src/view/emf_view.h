@@ -262,13 +262,17 @@ class CEMFView : public CView, public IEditorView {
   // The program's Zoom Window (the environment's), null when it has none.
   CZoomWnd* ZoomWindow() const;
   // Whether the Zoom Window shows a source when asked (WM_ZOOM_QUERYSOURCE): Image mode while
-  // it holds a page image, VEZ mode in the page layout without controller panes.
+  // it holds a page image, VEZ mode (and Image mode over a page without one) in every layout
+  // without controller panes.
   bool ZoomPaintsAll() const;
-  // Paints the magnified piece around the Zoom Window's point into its painter; false when
-  // the window is missing or hidden.
+  // The score can be drawn magnified: a score is shown and no controller panes cover it.
+  bool ZoomShowsScore() const;
+  // Paints the magnified piece around the Zoom Window's point into its painter: the page image
+  // in Image mode, the score in VEZ mode and over a page that has no image; false when the
+  // window is missing or hidden.
   bool PaintZoom(QPainter& p, intptr_t paintValue);
-  // The Zoom Window shows the region around page point (logical units of the view's page),
-  // this view being its first source.
+  // The Zoom Window shows the region around page point (logical units of row 0's page, which
+  // is the page under the pointer in every layout), this view being its first source.
   void SteerZoomWindow(const Point& page);
 
   bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
@@ -290,6 +294,10 @@ class CEMFView : public CView, public IEditorView {
   // Row 0 to the staff under the page point of the view's page; true when it moved (or took
   // the view's page), with the area to redraw.
   bool FollowStaffUnderPointer(Point page, Rect* redraw);
+  // A press acts on the staff under it: the staff whose rectangle holds the page point; beside
+  // every staff, the active one when the point lies in its system, else the nearest staff of
+  // the page.
+  void PressOnStaffUnder(Point page);
   // While on, a press in Insert mode selects or deselects the stem under it instead of
   // inserting: the tools that act on several stems turn it on while they collect them.
   void SetStemClickSelection(bool on) { m_bStemClickSelection = on; }
@@ -490,6 +498,9 @@ class CEMFView : public CView, public IEditorView {
   CScoreViewEnvironment& m_env;
   CPaletteSet& m_palettes;
   int m_nRow = 0;
+  // The score-part and page the Zoom Window's point lies on (-1: the page the view shows): in
+  // the strips the pointer may be over any page of the layout.
+  int m_nZoomPart = -1, m_nZoomPage = -1;
   int m_nPageGap = 200;
   int m_nLayout = kLayoutPage;
   int m_nFrameWidth = 3;

@@ -183,6 +183,29 @@ bool CEMFView::FollowStaffUnderPointer(Point page, Rect* redraw) {
   return true;
 }
 
+void CEMFView::PressOnStaffUnder(Point page) {
+  CScoreEditor* ed = Editor();
+  if (!ed) return;
+  ScoreHeader* h = ed->GetScore();
+  Rect followed;
+  if (FollowStaffUnderPointer(page, &followed)) return;
+  if (GetStaffIndex(h, kEditRow) < 0) {
+    FindStaffAtY(h, page);
+    return;
+  }
+  // Beside every staff, in another system than the active staff's: the nearest staff of that
+  // system. A mark clicked under a grey staff of another system went into the active staff and
+  // played in its measures. Within its own system the active staff stays, as the pointer left it.
+  StorePosition kept;
+  SavePosition(h, kEditRow, &kept);
+  const int system = GetSystemIndex(h, kEditRow);
+  if (!FindStaffAtY(h, page) || GetSystemIndex(h, kEditRow) == system) {
+    RestorePosition(h, kEditRow, &kept);
+    return;
+  }
+  RedrawPageArea({});
+}
+
 // ---- the press -------------------------------------------------------------------------------------
 
 void CEMFView::mousePressEvent(QMouseEvent* e) {
@@ -238,10 +261,7 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
   ed->AttachView(this);
   ed->SetPalettes(&m_palettes);
   ShowPointStatus(page);
-  // The press acts on the staff under it.
-  Rect followed;
-  if (!FollowStaffUnderPointer(page, &followed) && GetStaffIndex(ed->GetScore(), kEditRow) < 0)
-    FindStaffAtY(ed->GetScore(), page);
+  PressOnStaffUnder(page);
   CStaffGeometry geometry;
   ed->GetStaffGeometry(kEditRow, &geometry, &m_zoomRatio);
   const uint32_t mode = m_palettes.Mode();

@@ -10,6 +10,7 @@
 
 #include "document/emf_doc.h"
 #include "editor/draw_settings.h"
+#include "store/row_guards.h"
 #include "store/staff_block.h"
 #include "store/store.h"
 #include "view/emf_frame.h"
@@ -35,9 +36,13 @@ CZoomWnd* CEMFView::ZoomWindow() const { return m_env.zoomWnd; }
 bool CEMFView::ZoomPaintsAll() const {
   CZoomWnd* zoom = ZoomWindow();
   if (!zoom || !zoom->IsVisible()) return false;
-  if (zoom->Options() & kZoomImage) return zoom->HasImageBits();
+  if ((zoom->Options() & kZoomImage) && zoom->HasImageBits()) return true;
+  return ZoomShowsScore();
+}
+
+bool CEMFView::ZoomShowsScore() const {
   const uint8_t* v = ViewSettings();
-  return m_nLayout == kLayoutPage && Editor() && !(v && (v[kControllerByte] & kControllerDisplayMask));
+  return Editor() && !IsBuilding() && !(v && (v[kControllerByte] & kControllerDisplayMask));
 }
 
 bool CEMFView::PaintZoom(QPainter& p, intptr_t paintValue) {
@@ -49,23 +54,35 @@ bool CEMFView::PaintZoom(QPainter& p, intptr_t paintValue) {
   const QSize client = zoom->Window()->size();
   const QPoint at = zoom->ZoomPoint();
   const int px = ratio.Scale(at.x()) - (client.width() >> 1), py = ratio.Scale(at.y()) - (client.height() >> 1);
+  // The view's row stands on the page of the point while the window draws (in the strips the
+  // pointer may be over another page than the one the row shows), and goes back after.
+  ScoreHeader* h = ed->GetScore();
+  CRowPosition keep(ed, m_nRow, true);
+  if (m_nZoomPart >= 0 && m_nZoomPage >= 0 &&
+      (GetPartIndex(h, m_nRow) != m_nZoomPart || GetPageIndex(h, m_nRow) != m_nZoomPage)) {
+    LeaveToHeader(h, m_nRow);
+    if (!GoToPart(h, m_nRow, m_nZoomPart) || !GoToPage(h, m_nRow, m_nZoomPage)) return true;
+  }
   if (zoom->Options() & kZoomImage) {
-    ScoreHeader* h = ed->GetScore();
     const char* stored = GetPageImageName(h, m_nRow);
     const std::string name = stored ? std::string(stored, strnlen(stored, kImageNameBytes)) : std::string();
-    zoom->SetImage(name, GetPageImageNumber(h, m_nRow),
-                   [this](CPageImage& image) { return m_doc.GetPageImage(m_nRow, image); });
-    if (!zoom->HasImageBits()) return true;
-    if (zoom->TakeImageLoaded() || paintValue == 0) PreparePageImage(zoom->Image(), f);
-    // Beyond the page's edges the window shows the workspace.
-    p.fillRect(QRect(QPoint(0, 0), client), WorkspaceColour());
-    p.save();
-    p.translate(-px, -py);
-    zoom->Image().Draw(p, -1, false);
-    p.restore();
-    return true;
+    const int row = m_nRow;
+    zoom->SetImage(name, GetPageImageNumber(h, row),
+                   [this, row](CPageImage& image) { return m_doc.GetPageImage(row, image); });
+    if (zoom->HasImageBits()) {
+      if (zoom->TakeImageLoaded() || paintValue == 0) PreparePageImage(zoom->Image(), f);
+      // Beyond the page's edges the window shows the workspace.
+      p.fillRect(QRect(QPoint(0, 0), client), WorkspaceColour());
+      p.save();
+      p.translate(-px, -py);
+      zoom->Image().Draw(p, -1, false);
+      p.restore();
+      return true;
+    }
+    // A page with no scanned image to magnify (a new score, an import, a page whose image file
+    // is gone): the window shows the score there, not an empty area.
   }
-  if (!ZoomPaintsAll()) return true;
+  if (!ZoomShowsScore()) return true;
   // Drawn off the screen first, so that the window never shows a half-drawn page.
   QImage picture(client, QImage::Format_RGB32);
   picture.fill(BackgroundColour());
@@ -90,6 +107,10 @@ void CEMFView::SteerZoomWindow(const Point& page) {
   CZoomWnd* zoom = ZoomWindow();
   if (!zoom) return;
   CEMFView& source = ScorePane();
+  if (CScoreEditor* ed = Editor()) {
+    source.m_nZoomPart = GetPartIndex(ed->GetScore(), kEditRow);
+    source.m_nZoomPage = GetPageIndex(ed->GetScore(), kEditRow);
+  }
   zoom->MoveToFront(&source);
   const QPoint point(page.x, page.y);
   zoom->Update(&point, 1, false);

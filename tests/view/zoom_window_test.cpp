@@ -314,6 +314,76 @@ TEST_F(ZoomWindowCommands, InHandModeAMoveWithoutAButtonStillSteersTheWindow) {
   EXPECT_EQ(m_zoom.ZoomPoint(), second) << "a drag of the hand does not steer";
 }
 
+// Over the score the window shows the score under the pointer: in VEZ mode in the strips too,
+// on the page the pointer is over, and in Image mode over a page whose scanned image is gone.
+// It showed an empty grey area in both. Each picture equals the one the page layout gives for
+// the same page and point in VEZ mode.
+TEST_F(ZoomWindowCommands, OverTheScoreTheWindowShowsTheScoreUnderThePointer) {
+  const struct {
+    const char* what;
+    uint32_t layout;  // the layout command, 0: the page layout
+    uint32_t mode;    // ID_ZOOMWND_VEZ or ID_ZOOMWND_IMAGE
+  } cases[] = {
+      {"VEZ in the vertical strip", ID_VIEW_VERTICAL, ID_ZOOMWND_VEZ},
+      {"VEZ in the horizontal strip", ID_VIEW_HORIZONTAL, ID_ZOOMWND_VEZ},
+      {"Image over a page whose image is gone", 0, ID_ZOOMWND_IMAGE},
+  };
+  fs::remove(m_dir / "page2.tif");
+  ScoreHeader* h = m_harness.Document()->GetEditorHeader();
+  auto ink = [](const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 80;
+    return n;
+  };
+  auto grab = [&] { return m_zoom.Window()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_zoom.SetOption(CZoomWnd::FindMenuRow(c.mode));
+    m_zoom.SetOption(CZoomWnd::FindMenuRow(ID_ZOOMWND_3X));
+    if (!m_zoom.IsVisible()) {
+      ASSERT_TRUE(Route(ID_ZOOMWND_TOGGLE));
+    }
+    m_zoom.Window()->resize(256, 256);
+    if (c.layout) {
+      ASSERT_TRUE(Route(c.layout));
+    }
+    ViewHarness::Pump();
+    // The second page in view, the pointer over the middle of its first staff.
+    ASSERT_TRUE(Route(ID_VIEW_NEXT_PAGE));
+    ViewHarness::Pump();
+    ASSERT_EQ(GetPageIndex(h, kEditRow), 1);
+    ASSERT_TRUE(GoToSystem(h, kEditRow, 0) && GoToStaff(h, kEditRow, 0));
+    Rect staff;
+    ASSERT_TRUE(m_harness.Document()->m_pEditor->GetStaffRect(kEditRow, &staff));
+    const int middle = (staff.top + staff.bottom) / 2;
+    const QPoint client = m_view->PageToClient({staff.left + 200, middle, staff.left + 200, middle}).topLeft();
+    ASSERT_TRUE(m_view->ClientRect().contains(client)) << client.x() << "," << client.y();
+    QMouseEvent move(QEvent::MouseMove, QPointF(client), QPointF(m_view->mapToGlobal(client)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view, &move);
+    ViewHarness::Pump();
+    const QPoint point = m_zoom.ZoomPoint();
+    EXPECT_LE(std::abs(point.y() - (staff.top + staff.bottom) / 2), 2);
+    const QImage shown = grab();
+    EXPECT_GT(ink(shown), 200) << "the staff under the pointer";
+    // The same page and point in the page layout, VEZ mode.
+    if (c.layout) {
+      ASSERT_TRUE(Route(ID_VIEW_TRUE_SCROLLING));
+    }
+    m_zoom.SetOption(CZoomWnd::FindMenuRow(ID_ZOOMWND_VEZ));
+    ViewHarness::Pump();
+    ASSERT_EQ(m_view->Layout(), kLayoutPage);
+    m_zoom.Update(&point, 0, false);
+    const QImage expected = grab();
+    EXPECT_GT(ink(expected), 200);
+    EXPECT_TRUE(shown == expected);
+    // Back to the first page for the next case.
+    ASSERT_TRUE(Route(ID_VIEW_PREVIOUS_PAGE));
+  }
+  m_zoom.Hide();
+}
+
 // What the window shows, against reviewed golden images: the scanned page and the score at
 // 25% magnified twice and three times around one point.
 constexpr int kMostDifferentPixels = 12;

@@ -1,0 +1,120 @@
+// A press acts on the staff under it, as the score plays it: a dynamic clicked under a staff of
+// another system than the active one goes to that staff and is heard in its measures; a
+// dynamic clicked beside the staff, where it has no measure, is refused with a message.
+
+#include <set>
+
+#include "store/playback_values.h"
+#include "view/piece_fixture.h"
+
+namespace vuvoze::test {
+namespace {
+
+// Three systems of two staves in 4/4, four measures each, every measure of the treble holding
+// notes from its first beat.
+constexpr char kPiece[] =
+    "title three systems\n"
+    "staff treble time=4/4\n"
+    "v1: g'4 b'4 d''4 b'4 | c''4 e''4 d''2 | b'4 a'4 g'4 a'4 | b'2 a'2 |\n"
+    "v1: \\break g'4 b'4 d''4 g''4 | fis''4 e''4 d''2 | c''4 b'4 a'4 fis'4 | g'1 |\n"
+    "v1: \\break d''4 d''4 e''4 c''4 | b'4 b'4 c''4 a'4 | g'4 a'4 b'4 c''4 | d''2 d'2 |.\n"
+    "staff bass time=4/4\n"
+    "v1: g4 d4 g4 d4 | c4 g4 d2 | g4 d4 e4 d4 | g2 d2 |\n"
+    "v1: \\break g4 d4 b,4 g,4 | d4 a4 d2 | c4 g4 d4 d4 | g,1 |\n"
+    "v1: \\break b,4 g4 c4 e4 | g4 d4 a,4 d4 | e4 d4 g4 a4 | d2 d2 |.\n";
+
+constexpr int kTicksPerMeasure = 4 * 96;
+constexpr int kToolForte = 16513;
+constexpr int kTrebleTrack = 1, kBassTrack = 2;
+
+class StaffPress : public PieceEditing {
+ public:
+  void SetUp() override {
+    OpenPiece(kPiece, "three systems.vez");
+    ASSERT_TRUE(Enter(0));
+    ASSERT_EQ(GetSystemCount(H(), kEditRow), 3);
+  }
+  int CountOn(int staff, int system, uint32_t tag) {
+    Enter(staff, system);
+    int n = 0;
+    WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+      n += r->m_dwTag == tag;
+      return true;
+    });
+    return n;
+  }
+  // The records of a tag on every staff of the score: (system, staff) of each.
+  std::vector<std::pair<int, int>> Where(uint32_t tag) {
+    std::vector<std::pair<int, int>> out;
+    for (int system = 0; system < 3; ++system)
+      for (int staff = 0; staff < 2; ++staff)
+        for (int k = CountOn(staff, system, tag); k > 0; --k) out.push_back({system, staff});
+    return out;
+  }
+  // The volume changes (controller 7) each track plays: (measure from 1, value).
+  std::map<int, std::set<std::pair<int, int>>> Volumes() {
+    std::map<int, std::set<std::pair<int, int>>> out;
+    CMidDoc* doc = m_midi.GetScoreMidDoc(Doc().GetScoreStore(), H(), false);
+    std::vector<uint8_t> bytes;
+    if (!doc || !doc->m_Song.WriteMidiData(kWriteFormat1, bytes)) return out;
+    const SmfFile f = ReadSmf(bytes);
+    for (size_t t = 0; t < f.tracks.size(); ++t)
+      for (const SmfEvent& e : f.tracks[t])
+        if (e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0xB0 && e.bytes[1] == 7) {
+          const int64_t at = f.division > 0 ? e.time * 96 / f.division : e.time;
+          out[int(t)].insert({int(at / kTicksPerMeasure) + 1, e.bytes[2]});
+        }
+    return out;
+  }
+  // The active staff is the treble of the first system, and the pointer has not passed over
+  // any other staff.
+  void ActivateFirstTreble() {
+    const Rect r = StaffRect(0, 0);
+    Mouse(QEvent::MouseMove, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, Qt::NoButton, Qt::NoButton);
+    ViewHarness::Pump();
+    ASSERT_EQ(GetSystemIndex(H(), kEditRow), 0);
+    ASSERT_EQ(GetStaffIndex(H(), kEditRow), 0);
+  }
+};
+
+// A forte clicked under the treble of the third system, at the second measure there (measure
+// 10), while the first system's treble is active: it stands in that staff and raises the
+// treble's volume from measure 10 on, after save and reopen too. It was heard in measure 2.
+TEST_F(StaffPress, ADynamicClickedUnderAStaffOfAnotherSystemGoesToThatStaffAndMeasure) {
+  const auto plain = Volumes();
+  const Rect staff = StaffRect(0, 2);
+  const Rect column = ColumnRect(0, 2, 4);  // the first chord of measure 10
+  const Point click{column.left - 4, staff.bottom + (staff.bottom - staff.top) / 2};
+  ActivateFirstTreble();
+  Use(kModeInsert, kToolForte);
+  Mouse(QEvent::MouseMove, click, Qt::NoButton, Qt::NoButton);
+  Mouse(QEvent::MouseButtonPress, click, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, click, Qt::LeftButton, Qt::NoButton);
+  ViewHarness::Pump();
+  EXPECT_EQ(Where(kTagDynamic), (std::vector<std::pair<int, int>>{{2, 0}}));
+  auto expected = plain;
+  expected[kTrebleTrack].insert({10, GetDynamicsVelocity(8)});
+  EXPECT_EQ(Volumes(), expected);
+  SaveAndReopen();
+  EXPECT_EQ(Where(kTagDynamic), (std::vector<std::pair<int, int>>{{2, 0}}));
+  EXPECT_EQ(Volumes(), expected) << "after save and reopen";
+}
+
+// A forte clicked left of the staff's start, in the page's margin, has no measure: it is refused
+// with a message and the score is left as it was. It went into the staff, before its clef.
+class MarkBesideStaff : public ToolEditing {};
+
+TEST_F(MarkBesideStaff, ADynamicClickedBesideTheStaffIsRefusedWithAMessage) {
+  Use(kModeInsert, kToolForte);
+  const int dynamics = Count(0, kTagDynamic) + Count(1, kTagDynamic);
+  const std::string before = Bytes();
+  Click({kEditStaffLeft - 30, kEditTrebleTop + 4 * kEditSpacing + 30});
+  EXPECT_EQ(Count(0, kTagDynamic) + Count(1, kTagDynamic), dynamics);
+  EXPECT_EQ(FirstDifference(Bytes(), before), "same");
+  ASSERT_EQ(m_harness->Ui().Messages().size(), 1u);
+  EXPECT_EQ(m_harness->Ui().Messages()[0].text,
+            "The mark was not placed: the click lies beside the staff, where it has no measure.");
+}
+
+}  // namespace
+}  // namespace vuvoze::test
