@@ -165,12 +165,19 @@ bool CEMFDoc::RecognizeIntoScore() {
   CScoreStore* store = m_pStore;
   ScoreHeader* h = m_pEditor->m_pHeader;
   const int partsBefore = GetPartCount(h);
+  // The run moves the editing row through the parts it makes; one that adds nothing gives the
+  // user back the place the window stood on.
+  StorePosition before{};
+  SavePosition(h, kEditRow, &before);
   int32_t recognised = RecognizePages();
   // Pages recognised before the run ended early stay in the score as its new parts.
   if (recognised < 0 && GetPartCount(h) > partsBefore) recognised = GetPartCount(h) - partsBefore;
   if (recognised > 0) CleanUpRecognition();
   m_pRecogPages.reset();
   if (recognised < 0) {
+    LeaveToHeader(h, kEditRow);
+    RestorePosition(h, kEditRow, &before);
+    UpdateAllViews(nullptr, kHintRelayout);
     if (recognised != kRunFailedAndTold) MessageBoxId(kStrRecognitionFailed, kMbOk | kMbIconWarning);
     return false;
   }

@@ -176,6 +176,10 @@ TEST_F(PageRecognitionTest, AFailedRecognitionIsToldOnceWithWhatFailed) {
   ASSERT_TRUE(Start());
   const pagegen::Page blank = pagegen::MakePage(pagegen::ParseRecipe("dpi=300"));
   const pagegen::Page speckled = pagegen::MakePage(pagegen::ParseRecipe("dpi=300 speckles=2000"));
+  // Ruled paper: more lines than staff detection follows, which the page's own message says.
+  const pagegen::Page ruled = pagegen::MakePage(pagegen::ParseRecipe("dpi=300"));
+  for (int y = 60; y < 3200; y += 14)
+    for (int yy = y; yy < y + 2; ++yy) SetBits(ImgGetRow(ruled.image.get(), yy), 300, 2200);
   struct Case {
     const pagegen::Page* page;
     const char* name;
@@ -183,6 +187,7 @@ TEST_F(PageRecognitionTest, AFailedRecognitionIsToldOnceWithWhatFailed) {
   } cases[] = {
       {&blank, "blank.tif", "blank.tif"},
       {&speckled, "speckled.tif", "speckled.tif"},
+      {&ruled, "ruled.tif", "ruled.tif"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +203,9 @@ TEST_F(PageRecognitionTest, AFailedRecognitionIsToldOnceWithWhatFailed) {
     EXPECT_EQ(steps.Done(), steps.Count());
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_NE(Texts()[0].find(c.told), std::string::npos) << Texts()[0];
+    if (c.page == &ruled) {
+      EXPECT_NE(Texts()[0].find("at most 198"), std::string::npos) << Texts()[0];
+    }
     EXPECT_EQ(App().CountOpenDocuments(kMaskScore), 0);
   }
   Stop();

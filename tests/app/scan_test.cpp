@@ -359,7 +359,16 @@ TEST_F(ScanCommandsTest, AFailedRecognitionOfAScanIsToldOnceAndTheFileKeepsTheNa
     EXPECT_TRUE(std::filesystem::exists(m_dir / c.written));
     EXPECT_EQ(App().RecentFiles().front(), (m_dir / c.written).string());
     EXPECT_EQ(App().CountOpenDocuments(kMaskScore), c.intoOpenScore ? 1 : 0);
-    if (score) score->SetModifiedFlag(false);
+    if (score) {
+      // The open score is as it was, its window where it stood: on its part's first staff.
+      ScoreHeader* h = score->GetEditorHeader();
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(GetPartCount(h), 1);
+      EXPECT_EQ(GetPartIndex(h, 0), 0);
+      EXPECT_EQ(GetPageIndex(h, 0), 0);
+      EXPECT_EQ(GetStaffIndex(h, 0), 0);
+      score->SetModifiedFlag(false);
+    }
   }
   for (const auto& entry : std::filesystem::directory_iterator(m_dir))
     EXPECT_NE(entry.path().extension(), ".TIF") << entry.path();

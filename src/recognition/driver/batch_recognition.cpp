@@ -120,17 +120,20 @@ bool BeginPart(CScoreStore* store, ScoreHeader* header, const RecognitionJob& jo
   return true;
 }
 
-// The warning of a page that failed, naming the page and, where it is known, why. While more
-// pages may follow the user chooses to go on (OK) or to end the run (Cancel): false then. The
-// last page's warning is the run's last word: it only needs reading.
-bool WarnFailedPage(const RecognitionJob& job, bool morePages) {
+// The warning of a page that failed, naming the page and, where it is known, why: what the
+// page's own recognition said of it (why) is part of this one message. While more pages may
+// follow the user chooses to go on (OK) or to end the run (Cancel): false then. The last
+// page's warning is the run's last word: it only needs reading.
+bool WarnFailedPage(const RecognitionJob& job, bool morePages, const CRecogMessages& why) {
   std::string page = job.imagePath;
   if (job.imageNumber > 1) page += ", p." + std::to_string(job.imageNumber);
   const uint32_t text = job.failure == kPageFailureNoStaff ? kStrNoStaffOnPage
                         : job.failure == kPageFailureBlank ? kStrBlankPage
                                                            : kStrPageFailedNamed;
+  std::string message = FormatString(text, {page});
+  for (const CRecogMessages::Message& m : why.Items()) message += "\n\n" + m.text;
   const unsigned buttons = morePages ? kMbOkCancel : kMbOk | kMbIconWarning;
-  return Ui().MessageBox(FormatString(text, {page}), LoadString(kStrRecogWarningCaption), buttons) != kIdCancel;
+  return Ui().MessageBox(message, LoadString(kStrRecogWarningCaption), buttons) != kIdCancel;
 }
 
 // Takes the part being filled out of the score again: its pages, then the part itself (the
@@ -617,8 +620,11 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
       pool.CancelAll();
       break;
     }
-    // The page's own messages, then what writing it says. A dictionary that cannot be read
-    // is the same for every page of the run: the user hears of it once.
+    // The page's own messages, then what writing it says; those of a page that failed are
+    // told in its warning. A dictionary that cannot be read is the same for every page of the
+    // run: the user hears of it once.
+    CRecogMessages why;
+    if (!item->recognised) why.Append(page.m_Page.m_Messages);
     page.m_Page.m_Messages.ShowAll();
     if (!dictionaryReported) {
       const std::string missing = MissingDictionaryMessage(page);
@@ -631,7 +637,7 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
       pages.SetMeanHeadWidth(item->job.meanHeadWidth);
     } else {
       told = true;
-      if (!WarnFailedPage(item->job, items.size() > 1 || !listEnded)) {
+      if (!WarnFailedPage(item->job, items.size() > 1 || !listEnded, why)) {
         total = 0;
         return abandonTold();
       }
