@@ -1028,6 +1028,19 @@ PasteFitResult FitPaste(CStoreContext& context, std::span<const uint8_t> data, s
     const int room = targets[j] - s.at - (closed ? 0 : space / 2);
     if (room <= 0) return PasteFitResult::kTooNarrow;
     if (s.to > s.from) s.scale = std::min(1.0, double(room) / (s.to - s.from));
+    // Chords keep their width: each must still end half a space before the barline, or it
+    // would be left out at the staff's end or land in the next measure.
+    const int limit = targets[j] - space / 2;
+    for (const auto& item : columns)
+      for (const auto& [left, width] : item) {
+        if (left < s.from || (closed && left >= s.to)) continue;
+        if (left == s.from) {
+          if (s.at + width > limit) return PasteFitResult::kTooNarrow;
+          continue;
+        }
+        s.scale = std::min(s.scale, double(limit - s.at - width) / (left - s.from));
+      }
+    if (s.scale <= 0) return PasteFitResult::kTooNarrow;
     fit->stretches.push_back(s);
   }
   // Pressed together, each chord must still stand clear of the one before it: a chord entered
