@@ -1080,6 +1080,8 @@ constexpr StringEntry kStrings[] = {
     {65332, "Part \"%1\":"},
     {65333, "Voice \"%1\":"},
     {65334, "%1 is not a guitar chord library or its version is unsupported.\nThe library was left as it was."},
+    {65341, "%1 is not a PDF file: a PDF does not replace it.\nChoose another name for the PDF file."},
+    {65342, "%1 already exists.\nDo you want to replace it?"},
     {65350,
      "%1 has changes that are not saved. Recognition reads the page image file as it is saved.\nSave the changes "
      "first?"},

@@ -48,6 +48,7 @@ std::string CQtUserInterface::AskSaveFileName(FileRequest& request) {
   QFileDialog dialog(QApplication::activeWindow());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
   const QStringList files = Run(dialog, request);
   return files.isEmpty() ? std::string() : files.front().toStdString();
 }

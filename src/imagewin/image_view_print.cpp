@@ -3,9 +3,10 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <filesystem>
 
 #include "imagewin/image_view.h"
-#include "platform/core/ui.h"
+#include "platform/core/pdf_file_name.h"
 
 namespace vuvoze {
 
@@ -40,12 +41,9 @@ void CImageView::OnPrint(uint32_t id) {
   QPrinter printer(QPrinter::HighResolution);
   if (id == ID_IMAGE_PRINT_PDF) {
     // Printed to a PDF file: no printer is needed, only the file's name.
-    IUserInterface::FileRequest request;
-    request.title = "Print to PDF";
-    request.fileName = doc->GetTitle();
-    request.filters = "PDF (*.pdf)";
-    request.defaultSuffix = "pdf";
-    const std::string path = Ui().AskSaveFileName(request);
+    // Beside the page file, never over it.
+    const std::string path =
+        AskPdfFileName(doc->GetTitle(), std::filesystem::path(doc->GetPathName()).parent_path().string());
     if (path.empty()) return;
     m_bPrintToPdf = true;
     printer.setOutputFormat(QPrinter::PdfFormat);

@@ -6,11 +6,14 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStandardPaths>
+#include <filesystem>
 
 #include "convert/beam_groups.h"
 #include "document/emf_doc.h"
 #include "document/score_clipboard.h"
 #include "editor/guitar_chord.h"
+#include "platform/core/pdf_file_name.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/clipboard_data.h"
 #include "platform/gfx/draw_context.h"
@@ -733,13 +736,14 @@ void CEMFView::OnSelectAll(uint32_t) {
 void CEMFView::OnPrint(uint32_t id) {
   if (id == ID_FILE_PRINT_PDF) {
     // A PDF file needs no printer, only the file's name; the pages take the score's size.
-    IUserInterface::FileRequest request;
-    request.title = "Print to PDF";
-    request.fileName = m_doc.GetTitle();
-    request.filters = "PDF (*.pdf)";
-    request.defaultSuffix = "pdf";
-    const std::string path = Ui().AskSaveFileName(request);
+    // It goes beside the score, or, for a score not saved yet, where the last PDF went.
+    namespace fs = std::filesystem;
+    std::string folder = fs::path(m_doc.GetPathName()).parent_path().string();
+    if (folder.empty()) folder = m_env.pdfFolder;
+    if (folder.empty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    const std::string path = AskPdfFileName(m_doc.GetTitle(), folder);
     if (path.empty()) return;
+    m_env.pdfFolder = fs::path(path).parent_path().string();
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
     pdf.setOutputFileName(QString::fromStdString(path));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "document/emf_doc.h"
@@ -41,6 +42,9 @@ struct CScoreViewEnvironment {
   std::function<void(uint32_t bits)> clearAppFlags;
   // The kind of target Go To opens on (0 score part, 1 page, 2 measure), kept for the run.
   int goToKind = 1;
+  // The folder the last PDF of a score went to, kept for the run: where Print to PDF starts
+  // for a score that has no folder of its own yet.
+  std::string pdfFolder;
   // Asks for a colour starting from start; none when cancelled.
   std::function<std::optional<QColor>(QColor start)> chooseColor;
   // Whether Shift and Ctrl are both held (the variants of a few commands); whether Ctrl is.

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <fstream>
+#include <iterator>
 
 #include "common/golden_image.h"
 #include "common/test_env.h"
@@ -141,6 +142,83 @@ TEST(Printing, PrintToPdfWritesTheScoresPagesIntoTheFileNamed) {
   harness.Ui().AnswerFiles({});
   ASSERT_TRUE(harness.Frame().route(34106));
   EXPECT_FALSE(fs::exists(pdf));
+}
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Print to PDF offers "<score>.pdf" beside the score; whatever name the user gives, the file
+// written ends in ".pdf", and a file that is not a PDF is never replaced by one (the score
+// itself had been, by one Yes to the dialog's question).
+TEST(Printing, PrintToPdfWritesOnlyPdfFilesAndNeverOverAnotherFile) {
+  const fs::path dir = MakeTempDir("print pdf names");
+  const fs::path score = dir / "two pages.vez";
+  ASSERT_TRUE(WriteFixtureScore(score, FixtureShape{}));
+  const std::string scoreBytes = FileBytes(score);
+  ViewHarness harness;
+  ASSERT_NE(harness.Open(score.string()), nullptr);
+  ScriptedUi& ui = harness.Ui();
+
+  constexpr const char* kOldPdf = "%PDF-1.4\n% an older print\n";
+  struct Case {
+    const char* name;
+    const char* typed;     // the name the user gives in the dialog
+    const char* existing;  // what a file of that name holds beforehand (null: no file)
+    int replace;           // the answer to "replace it?" (0: not asked)
+    const char* written;   // the PDF written (null: none)
+  };
+  const Case cases[] = {
+      {"the name offered", "two pages.pdf", nullptr, 0, "two pages.pdf"},
+      {"the score's own name", "two pages.vez", nullptr, 0, "two pages.vez.pdf"},
+      {"a name without an ending", "handout", nullptr, 0, "handout.pdf"},
+      {"an ending in capitals", "HANDOUT.PDF", nullptr, 0, "HANDOUT.PDF"},
+      {"an older PDF, replaced", "old.pdf", kOldPdf, kIdYes, "old.pdf"},
+      {"an older PDF, kept", "kept.pdf", kOldPdf, kIdNo, nullptr},
+      {"notes named like a PDF", "notes.pdf", "my own notes", 0, nullptr},
+      {"an older PDF reached by the ending added", "print", kOldPdf, kIdYes, "print.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path() != score) fs::remove_all(e.path());
+    const fs::path typed = dir / c.typed;
+    const fs::path aside = c.written ? dir / c.written : typed;
+    if (c.existing) std::ofstream(c.replace && c.written ? aside : typed, std::ios::binary) << c.existing;
+    ui.Clear();
+    const size_t before = ui.FileRequests().size();
+    ui.AnswerFiles({typed.string()});
+    if (c.replace) ui.Answer(c.replace);
+    // A name refused, or not to be replaced, brings the dialog back: the user cancels it.
+    ASSERT_TRUE(harness.Frame().route(34106));
+
+    ASSERT_GT(ui.FileRequests().size(), before);
+    const IUserInterface::FileRequest& asked = ui.FileRequests()[before];
+    EXPECT_EQ(asked.fileName, "two pages.pdf");
+    EXPECT_EQ(fs::path(asked.folder), dir) << "beside the score";
+    EXPECT_FALSE(asked.confirmOverwrite) << "the question is asked about the name really written";
+    EXPECT_EQ(ui.FileRequests().size(), before + (c.written ? 1 : 2));
+    EXPECT_EQ(FileBytes(score), scoreBytes) << "the score is never replaced";
+    if (c.written) {
+      const std::string bytes = FileBytes(dir / c.written);
+      EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+      EXPECT_EQ(RenderPdf(dir / c.written, dir).size(), 2u) << "both pages of the score";
+    } else {
+      EXPECT_EQ(FileBytes(typed), c.existing) << "the file stays as it was";
+      const bool pdf = std::string(c.existing).rfind("%PDF-", 0) == 0;
+      const std::vector<std::string> texts = ui.Texts();
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_NE(texts[0].find(c.typed), std::string::npos) << "the message names the file: " << texts[0];
+      EXPECT_NE(texts[0].find(pdf ? "replace" : "not a PDF"), std::string::npos) << texts[0];
+    }
+    if (c.written && c.replace) {
+      EXPECT_EQ(ui.Texts().size(), 1u) << "the replacing was asked";
+    }
+    if (c.written && !c.replace) {
+      EXPECT_TRUE(ui.Texts().empty());
+    }
+  }
 }
 
 TEST(Printing, ThePreviewShowsTheStaffLinesThePrinterGets) {

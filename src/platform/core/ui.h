@@ -100,6 +100,9 @@ class IUserInterface {
     int filterIndex = 0;
     std::string defaultSuffix;
     bool multiple = false;  // Open: several files may be chosen
+    // Save: the dialog asks before a chosen file is replaced; false when the caller asks
+    // itself (about the name it will really write).
+    bool confirmOverwrite = true;
   };
   virtual std::vector<std::string> AskOpenFileNames(FileRequest& request) {
     (void)request;

@@ -1,5 +1,6 @@
 #include "platform/gui/doctemplate.h"
 
+#include <QStandardPaths>
 #include <algorithm>
 #include <cctype>
 
@@ -19,7 +20,59 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// Where a file dialog starts: the document's folder, else the user's documents folder.
+std::string StartFolder(const CDocumentBase& doc) {
+  const std::string& p = doc.GetPathName();
+  const size_t slash = p.find_last_of('/');
+  if (slash != std::string::npos) return p.substr(0, slash);
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+}
+
+// The template whose files the document is saved as: the one that owns it, else the one of a
+// window that shows it (a score's sequence belongs to no template).
+CDocTemplate* TemplateOf(const CDocumentBase& doc) {
+  CWinApp* app = CWinApp::Current();
+  if (!app) return nullptr;
+  for (const auto& t : app->Templates())
+    if (t->OwnsDocument(&doc)) return t.get();
+  if (app->m_pMainWnd)
+    for (CMDIChildWnd* child : app->m_pMainWnd->ChildFrames())
+      if (child->GetActiveView() && child->GetActiveView()->GetDocument() == &doc) return &child->GetTemplate();
+  return nullptr;
+}
+
 }  // namespace
+
+bool SaveDocument(CDocumentBase& doc, bool saveAs) {
+  std::string path = doc.GetPathName();
+  if (saveAs || path.empty()) {
+    IUserInterface::FileRequest request;
+    request.title = saveAs ? "Save As" : "Save";
+    request.folder = StartFolder(doc);
+    request.fileName = doc.GetTitle();
+    const CDocTemplate* t = TemplateOf(doc);
+    const std::string ext = t ? t->GetDocString(CDocTemplate::filterExt) : std::string();
+    const std::string name = t ? t->GetDocString(CDocTemplate::filterName) : std::string();
+    request.filters = name.empty() ? "All files (*)" : name + ";;All files (*)";
+    const size_t first = ext.find_first_not_of('.');
+    request.defaultSuffix = first == std::string::npos ? std::string() : ext.substr(first);
+    path = Ui().AskSaveFileName(request);
+    if (path.empty()) return false;
+  }
+  if (!doc.OnSaveDocument(path)) return false;
+  doc.SetPathName(path);
+  doc.SetModifiedFlag(false);
+  // Every window of the document, and the main frame's title bar, take the new name.
+  CWinApp* app = CWinApp::Current();
+  if (CMDIFrameWnd* main = app ? app->m_pMainWnd : nullptr) {
+    const QString title = QString::fromStdString(doc.GetTitle());
+    for (CMDIChildWnd* child : main->ChildFrames())
+      if (child->GetActiveView() && child->GetActiveView()->GetDocument() == &doc) child->setWindowTitle(title);
+    main->OnDocumentRetitled();
+  }
+  if (app) app->AddToRecentFileList(path);
+  return true;
+}
 
 bool SaveModified(CDocumentBase& doc) {
   if (!doc.IsModified()) return true;
@@ -28,8 +81,9 @@ bool SaveModified(CDocumentBase& doc) {
     case kIdCancel:
       return false;
     case kIdYes:
-      // A document that cannot be saved stays open and modified.
-      return !doc.GetPathName().empty() && doc.OnSaveDocument(doc.GetPathName());
+      // A document never saved is given a name first (Save As); cancelling that, or a save
+      // that fails, keeps it open and modified.
+      return SaveDocument(doc, false);
     default:
       return true;
   }

@@ -71,6 +71,15 @@ class CDocTemplate {
 };
 
 // Asks whether to save a modified document ("Save changes to %1?"); true when it may close.
+// Yes saves it through SaveDocument, so a document never saved asks for its name first;
+// false when the user cancelled the question or that dialog, or the save failed. Every path
+// that closes documents asks through this.
 bool SaveModified(CDocumentBase& doc);
+// Saves doc to its path, or, when it has none or saveAs is set, to a file the user names in
+// a Save As dialog with the filter of the document's template (the one that owns it, else
+// the one of a window that shows it). Its windows and the main frame take the new title and
+// the file goes into the recent-file list; false when the dialog was cancelled or the save
+// failed (the document stays modified).
+bool SaveDocument(CDocumentBase& doc, bool saveAs);
 
 }  // namespace vuvoze

@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
@@ -136,16 +135,6 @@ namespace {
 constexpr uint32_t ID_FILE_CLOSE = 57602;
 constexpr uint32_t ID_FILE_SAVE = 57603;
 constexpr uint32_t ID_FILE_SAVE_AS = 57604;
-
-// Where a file dialog starts: the document's folder, else the user's documents folder.
-std::string StartFolder(const CDocumentBase& doc) {
-  if (!doc.GetPathName().empty()) {
-    std::string p = doc.GetPathName();
-    const size_t slash = p.find_last_of('/');
-    if (slash != std::string::npos) return p.substr(0, slash);
-  }
-  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-}
 }  // namespace
 
 struct ChildFrameCommands {
@@ -165,35 +154,7 @@ void CMDIChildWnd::OnFileSave(uint32_t id) { SaveDocument(id == ID_FILE_SAVE_AS)
 
 bool CMDIChildWnd::SaveDocument(bool saveAs) {
   CDocumentBase* doc = m_pView ? m_pView->GetDocument() : nullptr;
-  if (!doc) return false;
-  std::string path = doc->GetPathName();
-  if (saveAs || path.empty()) {
-    IUserInterface::FileRequest request;
-    request.title = saveAs ? "Save As" : "Save";
-    request.folder = StartFolder(*doc);
-    request.fileName = doc->GetTitle();
-    const std::string ext = m_template.GetDocString(CDocTemplate::filterExt);
-    const std::string name = m_template.GetDocString(CDocTemplate::filterName);
-    request.filters = name.empty() ? "All files (*)" : name + ";;All files (*)";
-    request.defaultSuffix = ext.empty() ? std::string() : ext.substr(ext.find_first_not_of('.'));
-    path = Ui().AskSaveFileName(request);
-    if (path.empty()) return false;
-  }
-  if (!doc->OnSaveDocument(path)) return false;
-  doc->SetPathName(path);
-  doc->SetModifiedFlag(false);
-  // Every window of the document, and the main frame's title bar, take the new name.
-  const QString title = QString::fromStdString(doc->GetTitle());
-  CMDIFrameWnd* main = nullptr;
-  for (QWidget* w = parentWidget(); w && !main; w = w->parentWidget()) main = dynamic_cast<CMDIFrameWnd*>(w);
-  if (main) {
-    for (CMDIChildWnd* child : main->ChildFrames())
-      if (child->GetActiveView() && child->GetActiveView()->GetDocument() == doc) child->setWindowTitle(title);
-    main->OnDocumentRetitled();
-  }
-  setWindowTitle(title);
-  if (CWinApp* app = CWinApp::Current()) app->AddToRecentFileList(path);
-  return true;
+  return doc && vuvoze::SaveDocument(*doc, saveAs);
 }
 
 CMDIChildWnd::CMDIChildWnd(CDocTemplate& tmpl) : m_template(tmpl) { setAttribute(Qt::WA_DeleteOnClose); }

@@ -183,6 +183,7 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CMessageTarge
   virtual void OnDocumentRetitled() {}
   virtual void OnMdiChildActivated(CMDIChildWnd* child);
   friend class CMDIChildWnd;
+  friend bool SaveDocument(CDocumentBase& doc, bool saveAs);
 
  private:
   friend struct MdiFrameCommands;
