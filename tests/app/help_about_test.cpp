@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/about_dlg.h"
 #include "app/app_fixture.h"
@@ -18,6 +20,7 @@
 #include "app/publisher_dlg.h"
 #include "app/score_view_services.h"
 #include "app/settings.h"
+#include "platform/core/resources.h"
 #include "platform/gui/hyperlink.h"
 
 namespace vuvoze::test {
@@ -134,9 +137,17 @@ TEST_F(HelpAboutTest, HelpCommandsOpenTheHelpPageAtTheirSection) {
   struct Case {
     uint32_t command;
     const char* section;  // empty: the page's top
+    const char* about;    // a word the section's heading holds
+    std::vector<std::string> says;  // what the section's text holds
   };
-  // 330 without an installed manual: the page's section on it.
-  const Case cases[] = {{331, ""}, {334, "manual"}, {330, "manual"}, {332, "utilities"}, {336, "updates"}};
+  // 330 without an installed manual: the page's section on it, which says how to get the manual
+  // and open it.
+  const std::vector<std::string> manual = {LoadString(1177), "Help &gt; Manual (pdf) &gt; On My Computer"};
+  const Case cases[] = {{331, "", "", {}},
+                        {334, "manual", "manual", manual},
+                        {330, "manual", "manual", manual},
+                        {332, "utilities", "utilities", {}},
+                        {336, "updates", "updates", {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     const size_t before = m_ui.OpenedAddresses().size();
@@ -144,7 +155,16 @@ TEST_F(HelpAboutTest, HelpCommandsOpenTheHelpPageAtTheirSection) {
     ASSERT_EQ(m_ui.OpenedAddresses().size(), before + 1);
     EXPECT_EQ(m_ui.OpenedAddresses().back(), *c.section ? top + "#" + c.section : top);
     if (*c.section) {
-      EXPECT_NE(html.find(std::string("id=\"") + c.section + "\""), std::string::npos) << "the section is there";
+      const size_t at = html.find(std::string("id=\"") + c.section + "\"");
+      ASSERT_NE(at, std::string::npos) << "the section is there";
+      const size_t headingEnd = html.find("</h2>", at);
+      const size_t next = html.find("<h2", at);
+      ASSERT_NE(headingEnd, std::string::npos);
+      QString heading = QString::fromStdString(html.substr(at, headingEnd - at));
+      heading = heading.mid(heading.indexOf('>') + 1);
+      EXPECT_TRUE(heading.contains(c.about, Qt::CaseInsensitive)) << heading.toStdString();
+      const std::string text = html.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      for (const std::string& said : c.says) EXPECT_NE(text.find(said), std::string::npos) << said;
     }
   }
 
