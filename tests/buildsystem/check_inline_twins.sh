@@ -10,7 +10,9 @@
 # everywhere and left no symbol. A name with both, in two object files, is reported.
 #
 # Run: check_inline_twins.sh <folder>...  or  check_inline_twins.sh <file listing object files>
-# (exit 1 with the names found, 0 when there are none, 2 when it cannot look).
+# (exit 1 with the names found, 0 when there are none, 2 when it cannot look, 77 when it found
+# none in objects compiled without debug information, as a Release build compiles them: the
+# inline half of a pair inlined everywhere is then invisible, so finding none proves nothing).
 set -eu
 [ $# -gt 0 ] || { echo "usage: check_inline_twins.sh <folder>... | <object list>" >&2; exit 2; }
 for tool in nm readelf c++filt; do
@@ -65,7 +67,6 @@ fi
         }
       }'
 } >"$records"
-grep -q '^D ' "$records" || { echo "no inline function in the debug information: build with -g" >&2; exit 2; }
 awk '
   $1 == "S" { strong[$3] = strong[$3] " " $2; next }
   $1 == "I" || $1 == "D" { if (!(($3, $2) in seen)) { seen[$3, $2] = 1; inline[$3] = inline[$3] " " $2 } }
@@ -85,4 +86,7 @@ if [ -s "$found" ]; then
   done <"$found"
   exit 1
 fi
+# Without debug information only the inline copies left as weak symbols were seen: finding none
+# of them proves nothing.
+grep -q '^D ' "$records" || { echo "no inline function in the debug information: build with -g" >&2; exit 77; }
 echo "no function is defined both inline and out of line ($(wc -l <"$objects") object files)"
