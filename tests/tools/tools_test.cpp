@@ -309,6 +309,23 @@ double NoteF1(const std::vector<SmfNote>& expected, const std::vector<SmfNote>& 
   return p + r > 0 ? 2 * p * r / (p + r) : 0;
 }
 
+// Converts a MIDI file of another program into a score and plays the score back; the F1 of
+// the notes played against the file's own at the grid must reach heldF1.
+void CheckPlaysBack(const fs::path& midi, const ForeignFile& f, const fs::path& dir, double heldF1) {
+  const fs::path score = dir / (fs::path(f.name).stem().string() + ".vez");
+  const fs::path played = dir / (fs::path(f.name).stem().string() + ".played.mid");
+  const Outcome converted = RunTool("vuvoze_midi2score", {midi.string(), score.string(), "--grid", f.grid});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  const Outcome back = RunTool("vuvoze_score2midi", {score.string(), played.string()});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const std::vector<SmfNote> expected = Quantised(ReadSmf(ReadBytes(midi)), f.gridDivision, f.tuplets);
+  ASSERT_FALSE(expected.empty()) << midi;
+  const std::vector<SmfNote> got = NotesOf(ReadSmf(ReadBytes(played)), 96);
+  const double f1 = NoteF1(expected, got);
+  EXPECT_GE(f1, heldF1) << "expected " << expected.size() << " notes, played " << got.size();
+  ::testing::Test::RecordProperty(std::string("note_f1_") + fs::path(f.name).stem().string(), std::to_string(f1));
+}
+
 // Makes each file with the program, converts it and plays it back; the F1 of each.
 void CheckForeignFiles(const std::string& program, const std::vector<ForeignFile>& files,
                        const std::function<std::vector<std::string>(const fs::path&, const fs::path&)>& args,
@@ -322,17 +339,7 @@ void CheckForeignFiles(const std::string& program, const std::vector<ForeignFile
     const Outcome made = RunProgramAt(program, args(source, dir));
     ASSERT_EQ(made.status, 0) << made.err << made.out;
     ASSERT_TRUE(fs::exists(midi)) << made.err << made.out;
-    const fs::path score = dir / (fs::path(f.name).stem().string() + ".vez");
-    const fs::path played = dir / (fs::path(f.name).stem().string() + ".played.mid");
-    const Outcome converted = RunTool("vuvoze_midi2score", {midi.string(), score.string(), "--grid", f.grid});
-    ASSERT_EQ(converted.status, 0) << converted.err;
-    const Outcome back = RunTool("vuvoze_score2midi", {score.string(), played.string()});
-    ASSERT_EQ(back.status, 0) << back.err;
-    const std::vector<SmfNote> expected = Quantised(ReadSmf(ReadBytes(midi)), f.gridDivision, f.tuplets);
-    const std::vector<SmfNote> got = NotesOf(ReadSmf(ReadBytes(played)), 96);
-    const double f1 = NoteF1(expected, got);
-    EXPECT_GE(f1, heldF1) << "expected " << expected.size() << " notes, played " << got.size();
-    ::testing::Test::RecordProperty(std::string("note_f1_") + fs::path(f.name).stem().string(), std::to_string(f1));
+    CheckPlaysBack(midi, f, dir, heldF1);
   }
 }
 
@@ -358,25 +365,22 @@ TEST(ToolMidiToScore, FilesWrittenByAbc2midiPlayBackTheirNotes) {
       ".mid", 1.0);
 }
 
+// LilyPond's MIDI files are committed beside their sources (tests/tools/lilypond, made by its
+// make_midi.sh), so the test runs where LilyPond is not installed.
 TEST(ToolMidiToScore, FilesWrittenByLilypondPlayBackTheirNotes) {
-  const std::string program = FindProgram("lilypond");
-  if (program.empty()) GTEST_SKIP() << "lilypond is not installed";
+  const fs::path folder = fs::path(VUVOZE_TEST_DATA_DIR) / "lilypond";
   const std::vector<ForeignFile> files = {
-      {"waltz.ly",
-       "\\version \"2.24.0\"\n\\score { \\relative c' { \\time 3/4 \\key d \\major d4. e8 fis4 | g2 a4~ | a4 b8 ais b4 "
-       "| d2. \\bar \"|.\" } \\midi { } }\n",
-       "1/16", 16, false},
-      {"piano.ly",
-       "\\version \"2.24.0\"\n\\score { \\new PianoStaff << \\new Staff \\relative c'' { \\time 4/4 c4 b8 a g4 e | f2 "
-       "g | c1 } \\new Staff { \\clef bass \\relative c { c2 g' | a4 f g g, | c1 } } >> \\midi { } }\n",
-       "1/16", 16, false},
+      {"waltz.ly", nullptr, "1/16", 16, false},
+      {"piano.ly", nullptr, "1/16", 16, false},
   };
-  CheckForeignFiles(
-      program, files,
-      [](const fs::path& source, const fs::path& dir) {
-        return std::vector<std::string>{"--loglevel=ERROR", "-o", (dir / source.stem()).string(), source.string()};
-      },
-      ".midi", 1.0);
+  const fs::path dir = MakeTempDir("lilypond");
+  for (const ForeignFile& f : files) {
+    SCOPED_TRACE(f.name);
+    const fs::path midi = folder / (fs::path(f.name).stem().string() + ".midi");
+    ASSERT_TRUE(fs::is_regular_file(folder / f.name)) << "the source of the file";
+    ASSERT_TRUE(fs::is_regular_file(midi)) << midi;
+    CheckPlaysBack(midi, f, dir, 1.0);
+  }
 }
 
 // A word list too large for a dictionary keeps every word up to the longest length whose graph
