@@ -195,7 +195,10 @@ int SplitBeamsAtBarlines(ScoreHeader* h, int row) {
       return true;
     });
     int changed = 0;
-    for (auto& [id, members] : groups) {
+    for (auto& [groupId, members] : groups) {
+      // A copy the walks below can capture: clang before version 16 refuses to capture a
+      // structured binding (the fuzz builds use clang).
+      const auto id = groupId;
       if (members.size() < 2 || members.front().measure == members.back().measure) continue;
       // The members after the barline form a new group headed by a "beam" with a fresh id.
       size_t split = 1;
