@@ -341,26 +341,28 @@ void TurnBeamedStems(std::vector<ConvItem>& items, int clef) {
   }
 }
 
-// The measure's first chord column stands right of the content start, so that the clef, key
-// or time signature before it keeps its room; it keeps its place before the next column.
-void KeepClearOfContentStart(Conversion& c, int column, int contentStart) {
+// Moves the chord column at *column right, so that its left edge (accidentals included)
+// reaches staff x `left`; it keeps its place before the next column and the measure's
+// barline, which the score's timing and the order of its records rely on. The distance moved.
+int MoveColumnRightTo(Conversion& c, int* column, int left) {
   StaffBlock* block = RowStaffBlock(c.h, kEditRow);
-  SymbolRecord* first = block && column >= 0 ? RecordAt(block, column) : nullptr;
-  if (!first || first->m_dwTag != kTagChordColumn || first->m_rcBounds.left >= contentStart) return;
-  int dx = contentStart - first->m_rcBounds.left;
+  SymbolRecord* moved = block && *column >= 0 ? RecordAt(block, *column) : nullptr;
+  if (!moved || moved->m_dwTag != kTagChordColumn || moved->m_rcBounds.left >= left) return 0;
+  int dx = left - moved->m_rcBounds.left;
   const uint8_t* end = block->RecordArea() + block->m_nUsed;
-  for (int at = column + std::max(1, GetTopRecordLength(first, end)); RecordAt(block, at);) {
+  for (int at = *column + std::max(1, GetTopRecordLength(moved, end)); RecordAt(block, at);) {
     const SymbolRecord* r = RecordAt(block, at);
-    if (r->m_dwTag == kTagChordColumn) {
-      dx = std::min(dx, r->m_rcBounds.left - first->m_rcBounds.left - 1);
+    if (r->m_dwTag == kTagChordColumn || r->m_dwTag == kTagBarline) {
+      dx = std::min(dx, r->m_rcBounds.left - moved->m_rcBounds.left - 1);
       break;
     }
-    if (r->m_dwTag == kTagBarline) break;
     at += std::max(1, GetTopRecordLength(r, end));
   }
-  if (dx <= 0) return;
-  CVrteCursor(&c.score, kEditRow, column).OffsetColumn(dx);
-  c.score.Editor().LayoutChord(c.score, column, kLayoutModeAuto, kEditRow, 0);
+  if (dx <= 0) return 0;
+  CVrteCursor(&c.score, kEditRow, *column).OffsetColumn(dx);
+  if (const int laid = c.score.Editor().LayoutChord(c.score, *column, kLayoutModeAuto, kEditRow, 0); laid >= 0)
+    *column = laid;
+  return dx;
 }
 
 struct PendingTriplet {
@@ -397,9 +399,13 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
   std::vector<size_t> cursor(size_t(voices), 0);
   const int x0 = c.contentX[size_t(m)], x1 = std::max(c.endX[size_t(m)], x0 + 1);
   const int32_t length = std::max<int32_t>(1, ms.end - ms.start);
-  int lastColumnX = 0;
-  std::map<int32_t, int> columnAtStart;  // the page x of the column written at a start
-  int firstColumn = -1;                  // the measure's first chord column
+  int lastStartX = 0;  // page x right of which the next start's column goes: its point and anchor
+  struct StartColumn {
+    int x;       // page x it was written at
+    int offset;  // where it stands in the staff
+  };
+  std::map<int32_t, StartColumn> columnAtStart;  // the column written at a start
+  int firstColumn = -1;                          // the measure's first chord column
   PendingTriplet triplet;
   const int middle = clef == kBass ? kBassPitchMiddle : kTreblePitchMiddle;
   for (;;) {
@@ -420,17 +426,25 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
     // would start when the note ends, and push its voice's later notes past the barline).
     const auto together = columnAtStart.find(it.start);
     const bool joins = together != columnAtStart.end();
-    const int px = joins ? together->second : block.left + x + (it.IsNote() ? 0 : c.layout.noteStep);
+    // A new start opens a column of its own right of every column before it: however close
+    // the grid's starts stand on a crowded staff, none is drawn into the column before it
+    // (it would sound with that column, and its voice's later notes a grid step early).
+    const int px =
+        joins ? together->second.x : std::max(block.left + x + (it.IsNote() ? 0 : c.layout.noteStep), lastStartX + 1);
     int py = (block.top + block.bottom) / 2;
     uint8_t accidental = 0;
     int position = kPositionBottomLine + 4;
+    // The accidentals in force once this note stands: they hold only if it is written.
+    AccidentalTable written = acc;
     if (it.IsNote()) {
-      position = NotePosition(it.key, clef, spellingKey, acc, &accidental);
+      position = NotePosition(it.key, clef, spellingKey, written, &accidental);
       py = YOfPosition(block, position);
     }
     int column = -1;
     if (it.IsNote() && it.code < 0) {
-      column = AddNoteToChord(c.score, {lastColumnX, py}, 0);
+      // A note of a chord goes onto the stem just written at its start, however near the
+      // column before it stands.
+      column = joins ? AddNoteToChord(c.score, {px, py}, 0, together->second.offset) : -1;
     } else if (it.IsNote()) {
       int flags = it.stemFlags;
       if (singleVoice && !(flags & kConvBeamed) && it.key > middle && (flags & kConvStemUp))
@@ -440,17 +454,19 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
       // of the chord before it (its own beams to the right follow from its value when the next
       // chord joins), only the first chord of a group opens one.
       const int beamCode = it.beamsLeft > 0 ? (it.beamsLeft & 0x0F) << 4 : (it.beamsRight & 0x0F);
-      column = InsertChord(c.score, {px, py}, it.code, it.dots, flags & 0x0F, true, beamCode, best, true);
-      lastColumnX = px;
+      column = InsertChord(c.score, {px, py}, it.code, it.dots, flags & 0x0F, true, beamCode, best, true,
+                           joins ? together->second.offset : kNewColumnAtPoint);
     } else {
-      column = InsertChord(c.score, {px, py}, it.code, it.dots, 0, false, 0, best, false);
+      column = InsertChord(c.score, {px, py}, it.code, it.dots, 0, false, 0, best, false,
+                           joins ? together->second.offset : kNewColumnAtPoint);
     }
-    if (column >= 0 && !joins && it.code > 0) columnAtStart.emplace(it.start, px);
+    if (column >= 0 && !joins && it.code > 0) columnAtStart.emplace(it.start, StartColumn{px, column});
     if (column < 0) {
       // The store took no more: a note whose start is lost here is not in the score.
       if (it.IsNote() && !it.continued) ++src.notes.leftOut.unwritten;
       continue;
     }
+    acc = written;
     const int stemOffset = GetStemOffset(h, kEditRow);
     if (it.code > 0 || !it.IsNote()) {
       if (SymbolRecord* stem = EditRecordAt(h, stemOffset))
@@ -470,8 +486,14 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
       CVrteCursor chord(&c.score, kEditRow, column);
       if (chord.SetLyric(it.lyric.c_str())) chord.SetLyricStyleIndex(kLyricStyle);
     }
-    c.score.Editor().LayoutChord(c.score, column, kLayoutModeAuto, kEditRow, 0);
-    if (firstColumn < 0 && !joins && (it.code > 0 || !it.IsNote())) firstColumn = column;
+    // Laying a beam group out again may move the column: it is found by its new offset.
+    if (const int laid = c.score.Editor().LayoutChord(c.score, column, kLayoutModeAuto, kEditRow, 0); laid >= 0)
+      column = laid;
+    const auto here = columnAtStart.find(it.start);
+    if (here != columnAtStart.end()) here->second.offset = column;
+    if (!joins && (it.code > 0 || !it.IsNote()) && firstColumn < 0) firstColumn = column;
+    if (here != columnAtStart.end())
+      lastStartX = std::max({lastStartX, here->second.x, block.left + RecordRect(h, column).left});
     // Three triplet notes of one value (or two of which one is twice the other) are grouped.
     if (it.IsNote() && it.code > 0) {
       if (it.triplet) {
@@ -495,7 +517,8 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
       }
     }
   }
-  KeepClearOfContentStart(c, firstColumn, x0);
+  // The measure's first column keeps clear of the clef, key or time signature before it.
+  MoveColumnRightTo(c, &firstColumn, x0);
 }
 
 // One stage of the conversion on the shared progress display, one step a unit of work; a

@@ -278,7 +278,7 @@ void FillWholeChord(ScoreHeader* h, int column, int stem, const WholeChord& chor
 // its fields and other notes written (no sound, no layout of the heads' sides until all stand,
 // no lyrics laid out).
 int WriteChord(CStoreContext& context, Point page, int value, int dots, int flags, bool withNote, int beamCode,
-               int voice, bool joinBeams, const WholeChord* whole) {
+               int voice, bool joinBeams, const WholeChord* whole, int columnChoice = kColumnNearPoint) {
   ScoreHeader* h = context.GetScore();
   const Rect16* system = GetSystemRect(h, kEditRow);
   if (!system || !InRange16(page.x, system->left, system->right)) return -1;
@@ -295,9 +295,17 @@ int WriteChord(CStoreContext& context, Point page, int value, int dots, int flag
   int candidate = p.slot->m_nCurrent;
   const int previousTop = p.slot->m_nPrevTop;
   const Rect16 box = detail::JoinBox(h, staff, page);
-  bool join = detail::JoinsColumn(h, kEditRow, candidate, box);
-  if (!join && previousTop != candidate && KindHasRect(GetKindOfTag(p.At(previousTop))) &&
-      p.At(previousTop)->m_rcBounds.right >= at.x) {
+  bool join = false;
+  if (columnChoice >= 0) {
+    StaffPlace q;
+    if (!GetStaffPlace(h, kEditRow, &q) || columnChoice >= q.staff->m_nUsed) return -1;
+    candidate = columnChoice;
+    join = true;
+  } else if (columnChoice == kColumnNearPoint) {
+    join = detail::JoinsColumn(h, kEditRow, candidate, box);
+  }
+  if (!join && columnChoice == kColumnNearPoint && previousTop != candidate &&
+      KindHasRect(GetKindOfTag(p.At(previousTop))) && p.At(previousTop)->m_rcBounds.right >= at.x) {
     candidate = previousTop;
     p.slot->m_nColumn = int16_t(candidate);
     p.slot->m_nPrev = p.slot->m_nPrevTop = 0;
@@ -409,8 +417,8 @@ int WriteChord(CStoreContext& context, Point page, int value, int dots, int flag
 }  // namespace
 
 int InsertChord(CStoreContext& context, Point page, int value, int dots, int flags, bool withNote, int beamCode,
-                int voice, bool joinBeams) {
-  return WriteChord(context, page, value, dots, flags, withNote, beamCode, voice, joinBeams, nullptr);
+                int voice, bool joinBeams, int column) {
+  return WriteChord(context, page, value, dots, flags, withNote, beamCode, voice, joinBeams, nullptr, column);
 }
 
 int InsertWholeChord(ScoreHeader* h, const WholeChord& chord) {
@@ -421,9 +429,9 @@ int InsertWholeChord(ScoreHeader* h, const WholeChord& chord) {
                     false, &chord);
 }
 
-int AddNoteToChord(CStoreContext& context, Point page, int valueFilter) {
+int AddNoteToChord(CStoreContext& context, Point page, int valueFilter, int chosenColumn) {
   ScoreHeader* h = context.GetScore();
-  const int stem = FindStemAt(h, page, valueFilter);
+  const int stem = FindStemAt(h, page, valueFilter, chosenColumn);
   StaffPlace p;
   if (stem <= 0 || !GetStaffPlace(h, kEditRow, &p)) return -1;
   SymbolRecord* s = p.At(stem);

@@ -121,8 +121,14 @@ struct WholeChord {
 // of 0-127 puts it after the column's last stem, kAnyVoice lets its direction and note place
 // it. A beamed stem (flags 0x02) gets its beam record and, with joinBeams and a note, joins
 // the beam group of its neighbour. The column's offset; -1 on refusal; kColumnFull.
+// `column` chooses the column: kColumnNearPoint the one within reach of the point as above;
+// kNewColumnAtPoint always a new one, sorted in after the columns anchored left of the point
+// (a writer that places chords by time, closer together than a column's reach, keeps every
+// start apart so); an offset, that column (a chord column of row 0's staff, else refused).
+constexpr int kColumnNearPoint = -1;
+constexpr int kNewColumnAtPoint = -2;
 int InsertChord(CStoreContext& context, Point page, int value, int dots, int flags, bool withNote, int beamCode,
-                int voice, bool joinBeams);
+                int voice, bool joinBeams, int column = kColumnNearPoint);
 // Writes a chord built whole at its page point on row 0's staff, placed as InsertChord places
 // its stem (no beam is joined): the column, the stem with its beam record and every note
 // with the writer's fields, the heads' sides and dots set once all notes stand. Nothing is
@@ -131,8 +137,9 @@ int InsertChord(CStoreContext& context, Point page, int value, int dots, int fla
 int InsertWholeChord(ScoreHeader* h, const WholeChord& chord);
 // Adds a note to the stem under the point (valueFilter 0: any value, else the stem's value
 // code must equal it). The column's offset; -1 (no stem, a ninth note, a note already at
-// that position, a stem without notes).
-int AddNoteToChord(CStoreContext& context, Point page, int valueFilter);
+// that position, a stem without notes). `column` as InsertChord's: kColumnNearPoint the
+// column under the point, an offset that column (its stem under the point's height).
+int AddNoteToChord(CStoreContext& context, Point page, int valueFilter, int column = kColumnNearPoint);
 // A rest of `value` (bit 7 set) centred in the measure at the point on every staff of row
 // 0's system; every staff is checked before any is written. Row 0 is left on the system's
 // first staff. That staff's column offset; -1.
@@ -186,8 +193,8 @@ int GetVoiceStemCount(const StaffBlock* block, int voice);
 // its offset; -1.
 int FindChordAt(ScoreHeader* h, int row, Point page);
 // The stem of the column under the page point whose vertical zone holds it; its offset; -1,
-// or 0 when the column has no such stem.
-int FindStemAt(ScoreHeader* h, Point page, int valueFilter);
+// or 0 when the column has no such stem. With a column offset (>= 0), in that column.
+int FindStemAt(ScoreHeader* h, Point page, int valueFilter, int column = kColumnNearPoint);
 // Within the row's slot column: the stem whose zone holds the staff point; its offset; 0.
 int FindStemInColumn(ScoreHeader* h, int row, Point staff, int valueFilter);
 

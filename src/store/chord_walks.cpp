@@ -10,8 +10,8 @@
 #include "store/record_positions.h"
 #include "store/record_stream.h"
 #include "store/store_blocks.h"
-#include "store/store_units.h"
 #include "store/store_rows.h"
+#include "store/store_units.h"
 
 namespace vuvoze {
 
@@ -426,10 +426,18 @@ int FindChordAt(ScoreHeader* h, int row, Point page) {
   return candidate;
 }
 
-int FindStemAt(ScoreHeader* h, Point page, int valueFilter) {
+int FindStemAt(ScoreHeader* h, Point page, int valueFilter, int chosenColumn) {
   const Rect16* system = GetSystemRect(h, kEditRow);
   StaffPlace p;
   if (!system || !InRange16(page.x, system->left, system->right) || !GetStaffPlace(h, kEditRow, &p)) return -1;
+  if (chosenColumn >= 0) {
+    if (chosenColumn >= p.staff->m_nUsed || !IsColumnTag(p.TagAt(chosenColumn))) return -1;
+    p.slot->m_nColumn = int16_t(chosenColumn);
+    p.slot->m_nStem = p.slot->m_nNote = 0;
+    MakeCurrent(p, chosenColumn);
+    const Rect16 staff = p.staff->m_rcStaff;
+    return FindStemInColumn(h, kEditRow, {page.x - staff.left, page.y - staff.top}, valueFilter);
+  }
   const int column = FindColumnAtX(h, kEditRow, page.x);
   if (column <= 0) return -1;
   GetStaffPlace(h, kEditRow, &p);

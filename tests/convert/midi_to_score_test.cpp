@@ -1053,7 +1053,8 @@ TEST_F(MidiToScoreTest, EveryNoteIsInTheScoreOrCountedInAMessage) {
     const char* what;
     std::vector<uint8_t> file;
     int maxVoices;
-    const char* reason;  // a part of the message that says why; null: nothing is left out
+    const char* reason;         // a part of the message that says why; null: nothing is left out
+    int measuresPerSystem = 0;  // 0: as the layout chooses
   };
   std::vector<Case> cases;
   {
@@ -1103,6 +1104,40 @@ TEST_F(MidiToScoreTest, EveryNoteIsInTheScoreOrCountedInAMessage) {
     AddNote(t, 192, 192, 64);
     cases.push_back({"a note shorter than half the grid", SmfOf({conductor, t}), 2, "shorter than half"});
   }
+  {
+    // Six measures on one system, so that a sixteenth has little room: a bass walking in
+    // sixteenths with a sixteenth rest after its first note and sharps among its notes, and a
+    // tune of an eighth, a sixteenth rest and a sixteenth on every beat.
+    std::vector<TimedEvent> tune, bass;
+    const int walk[] = {33, 0, 35, 37, 35, 33, 35, 37, 35, 33, 35, 37, 35, 33, 38, 0};
+    for (int m = 0; m < 6; ++m)
+      for (int b = 0; b < 4; ++b) {
+        AddNote(tune, m * 384 + b * 96, 48, 72 + (b % 2) * 3);
+        AddNote(tune, m * 384 + b * 96 + 72, 24, 67 + b);
+        for (int i = 0; i < 4; ++i)
+          if (walk[b * 4 + i]) AddNote(bass, m * 384 + b * 96 + i * 24, 24, walk[b * 4 + i]);
+      }
+    cases.push_back({"sixteenths after a rest on a crowded system", SmfOf({conductor, tune, bass}), 2, nullptr, 6});
+  }
+  {
+    // Chords of sixteenths with sharps, as close as six measures a system puts them: each
+    // chord's lower note goes onto its own stem, not onto the one before it.
+    std::vector<TimedEvent> t;
+    const std::vector<std::vector<int>> beat = {{82}, {82, 80}, {83, 75}, {82, 80}};
+    for (int m = 0; m < 6; ++m)
+      for (int b = 0; b < 4; ++b)
+        for (int i = 0; i < 4; ++i) chord(t, m * 384 + b * 96 + i * 24, 24, beat[size_t(i)]);
+    cases.push_back({"chords of sixteenths on a crowded system", SmfOf({conductor, t}), 2, nullptr, 6});
+  }
+  {
+    // A stem takes eight notes: the ninth, a G sharp, is left out and counted; the G sharp
+    // after it still sounds as one (the sharp of the note left out is not in force).
+    std::vector<TimedEvent> t;
+    chord(t, 0, 96, {84, 83, 81, 79, 77, 76, 74, 72, 68});
+    AddNote(t, 96, 96, 68);
+    AddNote(t, 192, 192, 69);
+    cases.push_back({"a chord of nine notes, then its last alone", SmfOf({conductor, t}), 2, "could not be written"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<SmfNote> file = NotesOf(ReadSmf(c.file), 96);
@@ -1110,6 +1145,7 @@ TEST_F(MidiToScoreTest, EveryNoteIsInTheScoreOrCountedInAMessage) {
     ui.Clear();
     MidiToScoreOptions options;
     options.maxVoicesIndex = c.maxVoices - 1;
+    options.measuresPerSystemIndex = c.measuresPerSystem;
     ASSERT_NE(Convert(*source, options), nullptr);
     const int kept = NotesKept(file, ConvertedNotes());
     int inFile = -1;
