@@ -2,7 +2,9 @@
 // structure, and the rules that correct the class scores by size and position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,107 @@ TEST(CharNetworks, TheBuiltInNetworksHaveTheirSizesAndSparseFanIns) {
     }
   }
   EXPECT_EQ(NetworkOutputChars(kNetFamilyUpright, 3), std::string("%&*+-.<=>ADGHKMNORUVWXYacemnoruvwx\x9C"));
+}
+
+// The layout the character networks were first built to: 97 classes (no square brackets) and,
+// per network, these sizes and output characters. Today's networks depart from it only where
+// the texts printed with music asked for more, each departure listed with its reason and what
+// it bought (the levels CharAccuracy.* holds); any other difference from the first layout, or a
+// listed departure that no longer is one, fails here.
+struct FirstLayout {
+  NetworkSize size;
+  const char* outputs;  // Windows-1252, ascending
+};
+#define VZ_TEST_ACCENTS_NO_OE_UMLAUT "\xE0\xE2\xE7\xE8\xE9\xEA\xEB\xEE\xEF\xF4"
+#define VZ_TEST_ACCENTS_ALL "\xE0\xE2\xE7\xE8\xE9\xEA\xEB\xEE\xEF\xF4\xF6\xF9\xFB"
+const FirstLayout kFirstLayout[kNetFamilies][kAspectClasses] = {
+    {
+        {{63, 29, 58, 2045}, "!#$'(),./0123456789:;?@CEFIJLSTbdfghijklpqrsty" VZ_TEST_ACCENTS_NO_OE_UMLAUT "\xF9\xFB"},
+        {{66, 40, 86, 2834},
+         "#$%&'*,./0123456789:;<>?@ABCDEFGHIJKLMNOPQRSTUVXYZabcdefghiklnopqrstuvxyz" VZ_TEST_ACCENTS_ALL},
+        {{67, 43, 89, 3903},
+         "#%&'*+,./0123456789<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghiklmnopqrstuvwxyz\x9C" VZ_TEST_ACCENTS_ALL},
+        {{63, 25, 35, 1453}, "%&*+-.<=>ADGHKMNORUVWXYacemnoruvwx\x9C"},
+    },
+    {
+        {{63, 18, 36, 1034}, "!$'(),/12346:;?IJLbfijklqt" VZ_TEST_ACCENTS_NO_OE_UMLAUT},
+        {{66, 42, 84, 3631},
+         "!#$%&'()*,./0123456789:;?@ABCDEFGIJKLOPQRSTUVXYZabcdefghijklnopqrstuvyz" VZ_TEST_ACCENTS_ALL},
+        {{67, 44, 89, 3993},
+         "#$%&'*+,./0123456789<>?@ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghiklmnopqrstuvwxyz\x9C" VZ_TEST_ACCENTS_ALL},
+        {{63, 27, 55, 1894}, "#%&'*+,-.<=>@ABCDEFGHJKMNOPQRSTUVWXYZacegkmnoprsuvwxyz\x9C"},
+    },
+};
+#undef VZ_TEST_ACCENTS_NO_OE_UMLAUT
+#undef VZ_TEST_ACCENTS_ALL
+
+struct Departure {
+  int family, aspectClass;
+  NetworkSize size;
+  const char* addedOutputs;
+  const char* why;
+};
+const Departure kDepartures[] = {
+    {kNetFamilyUpright,
+     0,
+     {63, 29, 60, 2075},
+     "[]",
+     "answers the square brackets of editorial marks and tempo words (\"[f]\", \"[Allegro]\"), two outputs "
+     "with their connections: \"[Slowly]\" read \"lSlowly\" and \"[f]\" \"lfl\" without them"},
+    {kNetFamilyItalic,
+     0,
+     {63, 26, 38, 1534},
+     "[]",
+     "the italic square brackets (read as f and l without them), and a third more hidden neurons for bold "
+     "italic"},
+    {kNetFamilyItalic,
+     1,
+     {66, 56, 84, 4816},
+     "",
+     "a third more hidden neurons: italic and bold italic together (directions and tempo words are printed "
+     "so) did not fit the first size; trained on both at that size the italic readings fell"},
+    {kNetFamilyItalic, 2, {67, 58, 89, 5133}, "", "a third more hidden neurons for bold italic, as above"},
+    {kNetFamilyItalic, 3, {63, 36, 55, 2502}, "", "a third more hidden neurons for bold italic, as above"},
+};
+
+bool SameSize(const NetworkSize& a, const NetworkSize& b) {
+  return a.inputs == b.inputs && a.hidden == b.hidden && a.outputs == b.outputs && a.connections == b.connections;
+}
+
+TEST(CharNetworks, TheNetworksDepartFromTheirFirstLayoutOnlyWhereListed) {
+  // The classes: the first layout's 97 in their order, then the square brackets.
+  ASSERT_EQ(kCharClassCount, 99);
+  EXPECT_EQ(std::string(g_CharClasses.begin(), g_CharClasses.begin() + 97),
+            "!#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+            "\xE0\xE2\xE7\xE8\xE9\xEA\xEB\xF4\xF6\xF9\xFB\xEE\xEF\x9C");
+  EXPECT_EQ(g_CharClasses[97], '[');
+  EXPECT_EQ(g_CharClasses[98], ']');
+
+  for (int f = 0; f < kNetFamilies; ++f) {
+    for (int a = 0; a < kAspectClasses; ++a) {
+      SCOPED_TRACE(testing::Message() << (f == kNetFamilyUpright ? "upright" : "italic") << " aspect " << a);
+      const FirstLayout& first = kFirstLayout[size_t(f)][size_t(a)];
+      const Departure* departure = nullptr;
+      for (const Departure& d : kDepartures)
+        if (d.family == f && d.aspectClass == a) departure = &d;
+      const NetworkSize want = departure ? departure->size : first.size;
+      std::string wantOutputs = std::string(first.outputs) + (departure ? departure->addedOutputs : "");
+      std::sort(wantOutputs.begin(), wantOutputs.end(), [](char x, char y) { return uint8_t(x) < uint8_t(y); });
+      const IntNetwork& net = CharNetwork(f, a);
+      EXPECT_TRUE(SameSize({net.inputs, net.hidden, net.outputs, int(net.sources.size())}, want));
+      EXPECT_TRUE(SameSize(kNetworkSizes[size_t(f)][size_t(a)], want));
+      EXPECT_EQ(std::string(net.outputChars), wantOutputs);
+      if (!departure) continue;
+      // A departure that no longer departs is a stale entry.
+      EXPECT_TRUE(!SameSize(departure->size, first.size) || *departure->addedOutputs);
+      // The inputs are the grid and the three position features, as first laid out.
+      EXPECT_EQ(departure->size.inputs, first.size.inputs);
+      std::printf("[ layout   ] %s aspect %d: hidden %d -> %d, outputs %d -> %d (+%s), connections %d -> %d: %s\n",
+                  f == kNetFamilyUpright ? "upright" : "italic", a, first.size.hidden, departure->size.hidden,
+                  first.size.outputs, departure->size.outputs, departure->addedOutputs, first.size.connections,
+                  departure->size.connections, departure->why);
+    }
+  }
 }
 
 TEST(CharClassifier, AspectClassesAndPositionFeatures) {
