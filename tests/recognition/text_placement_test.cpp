@@ -97,5 +97,28 @@ TEST_F(TextPlacement, SettlingALineThatTakesTheWordBeingReadGoesOnAfterIt) {
   }
 }
 
+// Words of one letter are words like any other to the placement: a lyric line keeps its "a"
+// and "O" as syllables under their notes. A dynamic's letter read as a word on a line of its
+// own is neither a lyric nor a text: the page's dynamics are read by the symbol search (which
+// is why the areas it is kept off leave out words of one letter).
+TEST_F(TextPlacement, WordsOfOneLetterAreSyllablesAndADynamicsLetterIsNoText) {
+  const WordList words = {Under(0, 0, 0, "O", kFirstOfLine),
+                          Under(0, 1, 0, "sing", 0),
+                          Under(0, 2, 0, "a", 0),
+                          Under(0, 3, 0, "song", 0),
+                          Under(0, 4, 0, "a", kLastOfLine),
+                          Under(1, 1, 0, "f", kFirstOfLine | kLastOfLine),
+                          Under(1, 3, 0, "p", kFirstOfLine | kLastOfLine)};
+  PlacedScore score(Page());
+  ASSERT_TRUE(score.ok());
+  ASSERT_EQ(score.Place(Page(), words), 1);
+  std::vector<std::string> verse = score.Verse(0, 0);
+  verse.resize(5);
+  EXPECT_EQ(verse, (std::vector<std::string>{"O", "sing", "a", "song", "a"}));
+  for (const std::string& syllable : score.Verse(1, 0)) EXPECT_EQ(syllable, "");
+  EXPECT_TRUE(score.Texts(1).empty()) << testing::PrintToString(score.Texts(1));
+  EXPECT_TRUE(score.TempoWords(1).empty());
+}
+
 }  // namespace
 }  // namespace vuvoze::test
