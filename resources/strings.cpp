@@ -752,6 +752,8 @@ constexpr StringEntry kStrings[] = {
     {24608, "OK-New"},
     {24609, "Transpose"},
     {24613, "Untitled"},
+    {24614, "&Play\tSpace"},
+    {24615, "&Pause\tSpace"},
     {24616, "NoteweaveClass"},
     {24619, "Part placement not specified !"},
     {24620, "PART: "},
@@ -996,6 +998,7 @@ constexpr StringEntry kStrings[] = {
     {61698, "Failed to save document."},
     {61709, "Save changes to %1?"},
     {61715, "Please enter an integer between %1 and %2."},
+    {61716, "Please enter a number between %1 and %2."},
     {61720, "Please enter no more than %1 characters."},
     {61729, "An unknown error occurred while accessing %1."},
     {63005, "Settings\nDirManual\n"},
@@ -1082,6 +1085,9 @@ constexpr StringEntry kStrings[] = {
     {65334, "%1 is not a guitar chord library or its version is unsupported.\nThe library was left as it was."},
     {65341, "%1 is not a PDF file: a PDF does not replace it.\nChoose another name for the PDF file."},
     {65342, "%1 already exists.\nDo you want to replace it?"},
+    {65343,
+     "The slur was dragged over a staff that is not the active one (shown in grey), so it was not drawn.\nMove "
+     "the pointer onto that staff to make it active (with Caps Lock off), then drag the slur again."},
     {65350,
      "%1 has changes that are not saved. Recognition reads the page image file as it is saved.\nSave the changes "
      "first?"},

@@ -28,6 +28,7 @@
 #include "editor/store_services.h"
 #include "editor/view_settings.h"
 #include "midi/mid_doc.h"
+#include "midi/sequence_views.h"
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/core/resources.h"
@@ -39,12 +40,14 @@
 #include "playback/drum_kit.h"
 #include "playback/midi_recorder.h"
 #include "playback/sequence_playback.h"
+#include "scoremidi/score_midi_api.h"
 #include "sequencer/event_list.h"
 #include "sequencer/mid_frames.h"
 #include "sequencer/mid_view.h"
 #include "store/program_options.h"
 #include "store/vez_doc_settings.h"
 #include "structure/transpose_options.h"
+#include "view/controller_display.h"
 #include "view/emf_frame.h"
 #include "view/emf_view.h"
 
@@ -91,7 +94,6 @@ constexpr uint32_t ID_APP_EXIT = 57665;
 constexpr uint32_t ID_HELP_USING = 57668;
 
 // Byte of the VEZView block whose low four bits are the display colour mode.
-constexpr size_t kVezViewColorMode = 104;
 
 bool ShiftCtrlHeld() {
   Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
@@ -620,8 +622,26 @@ bool CNoteweaveApp::TranslateDialogKey(QObject* receiver, QKeyEvent* key) {
 }
 
 void CNoteweaveApp::SetViewColorMode(int mode) {
-  g_VezViewSettings.SetByte(kVezViewColorMode,
-                            uint8_t((g_VezViewSettings.Byte(kVezViewColorMode) & 0xF0) | (mode & 0x0F)));
+  vuvoze::SetViewColorMode(ViewServices().Environment(), OpenScores(), mode);
+}
+
+std::vector<CEMFDoc*> CNoteweaveApp::OpenScores() const {
+  std::vector<CEMFDoc*> scores;
+  if (CDocTemplate* t = GetDocTemplate(kMaskScore))
+    for (const auto& d : t->Documents())
+      if (auto* score = dynamic_cast<CEMFDoc*>(d.get())) scores.push_back(score);
+  return scores;
+}
+
+int CNoteweaveApp::CountLinkedMidiViews(CEMFDoc* score) const {
+  int views = 0;
+  for (CEMFDoc* doc : score ? std::vector<CEMFDoc*>{score} : OpenScores()) {
+    if (!doc->GetScoreStore() || !doc->GetEditorHeader()) continue;
+    const CMidDoc* seq = ScoreMidi().GetScoreMidDoc(doc->GetScoreStore(), doc->GetEditorHeader(), false);
+    if (!seq) continue;
+    for (IDocumentObserver* o : seq->Views()) views += dynamic_cast<ISequenceView*>(o) != nullptr;
+  }
+  return views;
 }
 
 // ---- commands ----

@@ -173,9 +173,22 @@ class CNoteweaveApp : public CWinApp {
   QWidget* GetBar(uint32_t id) const;
   void UpdateFrameMenu(uint32_t kind);
 
-  // Stores a display colour mode (0-15) in the low four bits of byte 104 of the VEZView
-  // block, keeping its high bits. Nothing here suspends editing in modes 2 and 3 yet.
+  // The graphical controllers' display (0-15) in the low four bits of byte 104 of the VEZView
+  // block and of every open score's, the kind kept; Filled and Line View (2, 3) suspend
+  // editing until another display is chosen (view/controller_display.h).
   void SetViewColorMode(int mode);
+  // The open scores, in the order they were opened.
+  std::vector<CEMFDoc*> OpenScores() const;
+  // The windows open on the sequences of the open scores (of score only, when given).
+  int CountLinkedMidiViews(CEMFDoc* score) const;
+  // Before a score is made or opened: the sequencer's documents and, with linkedToo, the
+  // windows of the open scores' sequences are closed after asking (message 28); false when
+  // the user cancelled the question or a save.
+  bool CloseSequencerWindows(bool linkedToo);
+  // With a score window in front whose sequence the mini console does not drive (yet), the
+  // console's Rewind, Stop and Play are the score's Playback commands: the one a button stands
+  // for; 0 otherwise (the console drives its own sequence).
+  uint32_t ScoreCommandForTransport(uint32_t button);
 
   // The document-kind rules.
   // Whether the file at path opens as a document of the template mask, checked before the
@@ -297,8 +310,8 @@ class CNoteweaveApp : public CWinApp {
   // Playback > Mini Console: the transport bar drives the score's sequence, or is hidden.
   void OnScoreMiniConsole(uint32_t id);
   void OnUpdateScoreMiniConsole(CCmdUI& ui);
-  // Whether the mini console drives the sequence and can be seen.
-  bool MiniConsoleShown(const CMidDoc* doc);
+  // Whether the mini console can be seen (View > Mini Console's check too).
+  bool MiniConsoleShown() const;
   // Playback > Midi Devices...: the outputs and inputs of the score's sequence.
   void OnScoreMidiDevices(uint32_t id);
   // Options > Virtual Drum Kit and Virtual Drum Kit Definition... of a score window: the

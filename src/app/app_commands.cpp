@@ -176,10 +176,9 @@ CDocumentBase* CNoteweaveApp::OpenDocumentFile(const std::string& path) {
       if (AskCloseDocuments(kIdsOnlyDocument, kMidiKind) == kIdCancel) return active;
       if (!CloseDocumentsOf(kMaskAny)) return active;
     }
-  } else if (CountOpenDocuments(kMaskSequencer) > 0) {
+  } else if (!CloseSequencerWindows(mask == kMaskScore)) {
     // Scores and page images do not stay beside sequences of their own.
-    if (AskCloseDocuments(kIdsCloseAll, kMidiKind) == kIdCancel) return active;
-    if (!CloseDocumentsOf(kMaskSequencer)) return active;
+    return active;
   }
   CDocumentBase* doc = tmpl->OpenDocumentFile(path);
   if (doc) AddToRecentFileList(path);
@@ -232,12 +231,21 @@ void CNoteweaveApp::OnFileOpen(uint32_t id) {
   for (const std::string& f : chosen) OpenDocumentFile(f);
 }
 
+bool CNoteweaveApp::CloseSequencerWindows(bool linkedToo) {
+  const bool linked = linkedToo && CountLinkedMidiViews(nullptr) > 0;
+  if (CountOpenDocuments(kMaskSequencer) == 0 && !linked) return true;
+  if (AskCloseDocuments(kIdsCloseAll, kMidiKind) == kIdCancel) return false;
+  if (!CloseDocumentsOf(kMaskSequencer)) return false;
+  if (linked)
+    for (CEMFDoc* score : OpenScores())
+      if (CMidDoc* seq = ScoreSequenceOf(*score)) seq->CloseAllFrames();
+  return true;
+}
+
 void CNoteweaveApp::OnFileNewVez(uint32_t) {
-  // A new score takes the sequencer's place: its views are closed first (after asking).
-  if (CountOpenDocuments(kMaskSequencer) > 0) {
-    if (AskCloseDocuments(kIdsCloseAll, kMidiKind) == kIdCancel) return;
-    if (!CloseDocumentsOf(kMaskSequencer)) return;
-  }
+  // A new score takes the sequencer's place: its views, and those of the open scores'
+  // sequences, are closed first (after asking).
+  if (!CloseSequencerWindows(true)) return;
   // The score's new-document step builds the score from the source the flags name (the New
   // Document dialog when none).
   if (CDocTemplate* t = GetDocTemplate(kMaskScore)) t->OpenDocumentFile("");

@@ -551,6 +551,12 @@ constexpr TransportViewCommand kTransportViewCommands[] = {
 }  // namespace
 
 void CMainFrame::OnTransport(uint32_t id) {
+  // A score in front that the console does not drive yet: its own Playback commands.
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  if (const uint32_t command = app ? app->ScoreCommandForTransport(id) : 0) {
+    route(command);
+    return;
+  }
   CSequencePlayback* sequence = TransportSequence();
   if (!sequence) return;
   CMidDoc& doc = sequence->Doc();
@@ -587,6 +593,12 @@ void CMainFrame::OnRecycle(uint32_t) {
 void CMainFrame::OnUpdateRecycle(CCmdUI& ui) { ui.SetCheck((g_VezViewSettings.Word(0) & kRecyclePalettes) ? 1 : 0); }
 
 void CMainFrame::OnUpdateTransport(CCmdUI& ui) {
+  CNoteweaveApp* app = CNoteweaveApp::Get();
+  if (const uint32_t command = app ? app->ScoreCommandForTransport(ui.m_nID) : 0) {
+    CCmdUI score(command);
+    ui.Enable(RouteUpdate(command, score) && score.m_bEnabled);
+    return;
+  }
   CSequencePlayback* sequence = m_pMiniConsole && m_pMiniConsole->ButtonsEnabled() ? TransportSequence() : nullptr;
   bool enable = sequence != nullptr;
   // Recording needs input devices and nothing running.

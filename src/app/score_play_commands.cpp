@@ -5,6 +5,7 @@
 // which saves as a MIDI file.
 
 #include <QMdiArea>
+#include <bit>
 
 #include "app/app.h"
 #include "app/mainframe.h"
@@ -16,9 +17,11 @@
 #include "dialogs/play_range_dlg.h"
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
+#include "editor/score_selection.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_types.h"
 #include "midi/play_range.h"
+#include "platform/core/resources.h"
 #include "platform/gui/doctemplate.h"
 #include "platform/gui/frame.h"
 #include "playback/current_sequence.h"
@@ -32,6 +35,8 @@
 #include "store/staff_scanners.h"
 #include "store/store.h"
 #include "store/store_limits.h"
+#include "structure/score_dialogs.h"
+#include "view/emf_view.h"
 #include "view/view_environment.h"
 
 namespace vuvoze {
@@ -66,6 +71,8 @@ const OptionCommand* FindOptionCommand(uint32_t id) {
 }
 
 constexpr uint32_t ID_SCORE_REWIND = 22441;
+constexpr uint32_t ID_SCORE_STOP = 32870;
+constexpr uint32_t ID_SCORE_PLAY = 32869;
 constexpr uint32_t ID_SCORE_MIDI_DEVICES = 22433;
 constexpr uint32_t ID_LOCK_TO_TIME_SIGNATURE = 32954;
 // The console kind of the transport bar (the mini console).
@@ -74,6 +81,18 @@ constexpr int kConsoleKind = 0;
 
 CSequencePlayback* PlaybackOf(CMidDoc* doc) { return doc ? CSequencePlayback::Of(*doc) : nullptr; }
 
+// A voice's output or channel not set; the channel of thru that keeps the channel of the
+// message played in.
+constexpr int kNoOutput = 255;
+constexpr int kThruOwnChannel = -1;
+
+// The lowest device of a device mask (0 for none).
+int LowestDevice(uint32_t mask) { return mask ? std::countr_zero(mask) : 0; }
+
+// Playback > Play's text while the score plays, and otherwise; at most 16 characters shown.
+constexpr uint32_t kStrPlay = 24614, kStrPause = 24615;
+constexpr int kPlayTextChars = 16;
+
 // The number of the first score-part's last measure (at least 1).
 int LastMeasureOfFirstPart(CScoreEditor& ed) {
   ScoreHeader* h = ed.GetScore();
@@ -81,7 +100,7 @@ int LastMeasureOfFirstPart(CScoreEditor& ed) {
   LeaveToHeader(h, kWalkRow);
   if (!GoToPart(h, kWalkRow, 0)) return 1;
   CMeasureLocator here(&ed, kWalkRow);
-  return std::max(here.GoToPartEnd(0), 1);
+  return std::max(here.LastMeasureOfPart(0), 1);
 }
 
 }  // namespace
@@ -139,7 +158,17 @@ void CNoteweaveApp::InstallScoreFollow() {
     if (playback && playback->m_Player.IsPlaying()) playback->m_Player.Pause();
   };
   env.hoverStaff = [this](CEMFDoc& score, int device, int channel) {
-    if (CMidDoc* doc = ScoreSequenceOf(score)) m_services.Thru().SetHover(*doc, device, channel);
+    CMidDoc* doc = ScoreSequenceOf(score);
+    if (!doc) return;
+    // A staff without an output of its own: the score's first port, that is the first of the
+    // devices its sequence plays on, and no channel of its own (thru keeps the channel of what
+    // is played in, as before any hover).
+    if (device == kNoOutput || channel == kNoOutput) {
+      const CSequencePlayback* playback = PlaybackOf(doc);
+      device = playback ? LowestDevice(playback->m_Player.m_dwOutputDevs) : 0;
+      channel = kThruOwnChannel;
+    }
+    m_services.Thru().SetHover(*doc, device, channel);
   };
 }
 
@@ -199,6 +228,10 @@ void CNoteweaveApp::OnScorePlayPause(uint32_t) {
 void CNoteweaveApp::OnUpdateScorePlayPause(CCmdUI& ui) {
   // Any score window can play: its sequence is made on the first Play.
   ui.Enable(m_pPlayback && dynamic_cast<CEMFDoc*>(GetActiveDocument()) != nullptr);
+  // The item says what it does now: Pause while the score's sequence plays or records.
+  CSequencePlayback* playback = PlaybackOf(ActiveScoreSequence(false));
+  const bool running = playback && playback->IsBusy() && !playback->m_Player.IsPaused();
+  ui.SetText(QString::fromStdString(LoadString(running ? kStrPause : kStrPlay)).left(kPlayTextChars));
 }
 
 void CNoteweaveApp::OnScoreStop(uint32_t) {
@@ -280,6 +313,10 @@ void CNoteweaveApp::OnUpdateMidiWindow(CCmdUI& ui) {
 }
 
 void CNoteweaveApp::OnScoreRewind(uint32_t) {
+  // The score window goes back to the first page of its score-part, where the music starts
+  // again.
+  if (auto* view = m_pMainFrame ? dynamic_cast<CEMFView*>(m_pMainFrame->GetActiveView()) : nullptr)
+    view->GoToTarget(kGoToPage, 1);
   if (CSequencePlayback* seq = PlaybackOf(ActiveScoreSequence(false))) CSequenceTransport(*seq).Rewind();
 }
 
@@ -327,8 +364,14 @@ void CNoteweaveApp::OnScorePlayRange(uint32_t) {
   CScoreEditor* ed = score->GetScoreEditor();
   const int measures = LastMeasureOfFirstPart(*ed);
   int first = 0, last = 0;
-  PlayMeasuresOf(*doc, &first, &last);
-  if (first && !last) last = measures;
+  // Measures selected in the score are the range offered; else the range the sequence plays.
+  if (const uint32_t selected = GetSelectedMeasureRange(*ed, kEditRow)) {
+    first = std::clamp(int(selected & 0xFFFF), 1, measures);
+    last = std::clamp(int(selected >> 16), first, measures);
+  } else {
+    PlayMeasuresOf(*doc, &first, &last);
+    if (first && !last) last = measures;
+  }
   // The dialog counts measures as the score shows them.
   CPlayRangeDlg dlg(ed->ToDisplayMeasure(1), ed->ToDisplayMeasure(measures), first ? ed->ToDisplayMeasure(first) : 0,
                     ed->ToDisplayMeasure(last), m_pMainFrame);
@@ -358,22 +401,33 @@ void CNoteweaveApp::OnUpdateScoreConsole(CCmdUI& ui) {
 void CNoteweaveApp::OnScoreMiniConsole(uint32_t) {
   CMidDoc* doc = ActiveScoreSequence(true);
   if (!doc) return;
-  doc->m_bTransportShown = !MiniConsoleShown(doc);
+  doc->m_bTransportShown = !MiniConsoleShown();
   m_services.Sequencer().ShowPlaybackConsole(*doc, kMiniConsoleKind, doc->m_bTransportShown, true, false);
   if (m_pMainFrame && m_pMainFrame->MiniConsole()) m_pMainFrame->MiniConsole()->setVisible(doc->m_bTransportShown);
 }
 
 void CNoteweaveApp::OnUpdateScoreMiniConsole(CCmdUI& ui) {
-  CMidDoc* doc = ActiveScoreSequence(false);
   ui.Enable(ActiveScore() != nullptr && m_pPlayback);
-  ui.SetCheck(MiniConsoleShown(doc) ? 1 : 0);
+  ui.SetCheck(MiniConsoleShown() ? 1 : 0);
 }
 
-// The mini console is shown for the sequence when it drives that sequence and can be seen
-// (Play binds it to the score's sequence without showing it).
-bool CNoteweaveApp::MiniConsoleShown(const CMidDoc* doc) {
-  const bool visible = !m_pMainFrame || !m_pMainFrame->MiniConsole() || m_pMainFrame->MiniConsole()->isVisible();
-  return doc && doc->m_bTransportShown && m_services.Sequencer().TransportDocument() == doc && visible;
+uint32_t CNoteweaveApp::ScoreCommandForTransport(uint32_t button) {
+  // Rewind, Stop and Play of the score's Playback menu; Record stays the console's own.
+  static constexpr std::pair<uint32_t, uint32_t> kScoreCommands[] = {
+      {ID_TRANSPORT_REWIND, ID_SCORE_REWIND}, {ID_TRANSPORT_STOP, ID_SCORE_STOP}, {ID_TRANSPORT_PLAY, ID_SCORE_PLAY}};
+  CEMFDoc* score = ActiveScore();
+  if (!score) return 0;
+  const CMidDoc* driven = m_services.Sequencer().TransportDocument();
+  if (driven && driven == ScoreSequenceOf(*score)) return 0;
+  for (const auto& [bar, command] : kScoreCommands)
+    if (bar == button) return command;
+  return 0;
+}
+
+// The mini console is one bar of the main frame: Playback > Mini Console is checked while
+// the bar is shown, as View > Mini Console is.
+bool CNoteweaveApp::MiniConsoleShown() const {
+  return m_pMainFrame && m_pMainFrame->MiniConsole() && !m_pMainFrame->MiniConsole()->isHidden();
 }
 
 void CNoteweaveApp::OnScoreDrumKit(uint32_t) {

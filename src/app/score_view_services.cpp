@@ -109,6 +109,10 @@ CScoreViewServices::CScoreViewServices() {
     if (auto* bar = frame ? dynamic_cast<CToolBar*>(frame->GetBar(IDR_VEZ_BAR)) : nullptr)
       CMainToolBar::ShowVoiceState(*bar, voice, othersVisible);
   };
+  m_env.showControllerBar = [] {
+    CNoteweaveApp* app = CNoteweaveApp::Get();
+    if (QWidget* bar = app ? app->GetBar(IDR_TEXT_BAR) : nullptr; bar && bar->isHidden()) bar->show();
+  };
   m_env.makeControllerPane = [](QWidget* view, CScoreContext& editor, uint32_t key, int kind, bool lineView,
                                 std::function<void(CGrCtPane&)> edited) -> std::unique_ptr<CGrCtPane> {
     if (kind != kPanesVelocity && kind != kPanesTempo) return nullptr;

@@ -93,8 +93,13 @@ void CGoToDlg::OnKindChosen(int kind) {
 }
 
 void CGoToDlg::OnOK() {
+  // A number outside the kind's range is refused with the range, not taken as its nearest end.
+  const int k = m_nShown;
+  int typed = 0;
+  if (!ReadInt(kGoToNumberEdit, m_data.m_aLower[k], std::max(m_data.m_aLower[k], m_data.m_aUpper[k]), &typed)) return;
   KeepTyped();
-  m_data.m_nKind = m_nShown;
+  m_data.m_aCurrent[k] = typed;
+  m_data.m_nKind = k;
   EndDialog(IDC_OK);
 }
 

@@ -30,6 +30,9 @@ constexpr int kSpinOffset = 16;  // each edit's spin
 constexpr int kListScope = 1136, kListPaper = 1137, kListOrientation = 1138, kListIndent = 1139;
 constexpr int kButtonForward = 3, kButtonBack = 4, kButtonRestore = 5;
 constexpr int kMinSizeTenths = 40, kMaxTenths = 160, kMinMarginTenths = 0;
+// The least room, in tenths of an inch, that two opposite margins leave the music on the page.
+constexpr int kMinContentTenths = 10;
+constexpr uint32_t kStrEnterNumber = 61716;  // "Please enter a number between %1 and %2."
 constexpr double kPreviewFill = 0.95;
 constexpr int kShadowOffset = 4;
 
@@ -457,7 +460,35 @@ void CPageSetupDlg::OnPageForward() {
   UpdateNavigation();
 }
 
+bool CPageSetupDlg::CheckMargins() {
+  const int res = std::max<int>(1, m_fmt.m_nResolution);
+  // The pairs of opposite margins; of a pair that leaves the music too little room, the
+  // larger margin is refused, with the range it may take beside the other.
+  struct Pair {
+    int first, second;
+    int16_t size;
+  };
+  for (const Pair& pair : {Pair{kEditLeft, kEditRight, m_fmt.m_nWidth}, Pair{kEditTop, kEditBottom, m_fmt.m_nHeight}}) {
+    const int a = Length(pair.first), b = Length(pair.second);
+    const int room = pair.size - kMinContentTenths * res / 10;
+    const bool aTooLarge = a > kMaxTenths * res / 10, bTooLarge = b > kMaxTenths * res / 10;
+    if (a + b <= room && !aTooLarge && !bTooLarge) continue;
+    const bool blameFirst = aTooLarge || (!bTooLarge && a >= b);
+    const int other = blameFirst ? b : a;
+    // The largest margin in tenths of an inch, rounded down.
+    const int most = std::clamp((room - other) * 10 / res, 0, kMaxTenths);
+    MessageBoxId(kStrEnterNumber, kMbOk | kMbIconWarning, 0,
+                 QString::number(kMinMarginTenths / 10.0, 'f', 1).toStdString(),
+                 QString::number(most / 10.0, 'f', 1).toStdString());
+    if (QWidget* w = item(blameFirst ? pair.first : pair.second)) w->setFocus();
+    return false;
+  }
+  return true;
+}
+
 void CPageSetupDlg::OnOK() {
+  // Margins that leave the music no room on the page are refused, with their range.
+  if (!CheckMargins()) return;
   m_data.m_bPrintBlack = Item<QCheckBox>(kPrintBlack)->isChecked();
   m_data.m_fmtInitial = m_fmt;
   m_data.m_nScope = Item<QComboBox>(kListScope)->currentIndex();

@@ -58,6 +58,9 @@ class CPageSetupDlg : public CDialog {
   CPageLayoutPreview* Preview() const { return m_pPreview; }
 
  protected:
+  // False, after a message naming the range the refused margin may take, when two opposite
+  // margins leave the music less than an inch of the page, or one exceeds 16 inches.
+  bool CheckMargins();
   void OnOK() override;
 
  private:

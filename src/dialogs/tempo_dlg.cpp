@@ -72,6 +72,9 @@ CTempoDlg::CTempoDlg(TempoData& tempo, QWidget* parent) : CDialog(parent), m_tem
   setWindowTitle("Tempo");
   if (m_tempo.m_nNoteValue == 0) m_tempo.m_nNoteValue = kQuarterNoteValue;
   if (m_tempo.m_nBeats == 0) m_tempo.m_nBeats = kDefaultBpm;
+  // A tempo the dialog cannot take in its base note (quarter = 120 written as eighth = 240)
+  // opens at the nearest end of the range, as a change of the base note shows it.
+  m_tempo.m_nBeats = ClampBeats(m_tempo.m_nBeats);
   auto* layout = new QVBoxLayout(this);
   m_pPreview = new CTempoPreview(*this, this);
   AddItem(kPreview, m_pPreview);
@@ -165,10 +168,13 @@ void CTempoDlg::OnVisibilityClicked() {
 }
 
 void CTempoDlg::OnOK() {
+  // A tempo typed outside the range is refused with the range, not taken as its nearest end.
+  int beats = 0;
+  if (!ReadInt(kEdit, kMinBeats, kMaxBeats, &beats)) return;
   ExchangeMetronomeVisibility(true);
   const QVariant data = Item<QComboBox>(kBaseNote)->currentData();
   m_tempo.m_nNoteValue = data.isValid() ? uint16_t(data.toInt()) : uint16_t(kQuarterNoteValue);
-  ExchangeTempoValue(true);
+  m_tempo.m_nBeats = beats;
   EndDialog(IDC_OK);
 }
 

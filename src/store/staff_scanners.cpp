@@ -319,6 +319,26 @@ int CMeasureLocator::GoToPartEnd(int part) {
   return pages > 0 ? LastBarOfPage(-1, pages - 1) : -1;
 }
 
+int CMeasureLocator::LastMeasureOfPart(int part) {
+  const int bar = GoToPartEnd(part);
+  if (bar < 0) return bar;
+  // The last barline numbers the measure that would follow it: when nothing but signatures
+  // comes after it, there is no such measure.
+  CRowPosition guard(m_pContext, m_nRow, false);
+  GoTo();
+  StaffPlace p;
+  if (!GetStaffPlace(m_pContext->GetScore(), m_nRow, &p)) return bar;
+  bool closed = false;
+  for (int at = 0; at >= 0; at = detail::NextOffset(p, at)) {
+    const uint32_t tag = p.TagAt(at);
+    if (tag == kTagBarline)
+      closed = true;
+    else if (IsColumnTag(tag))
+      closed = false;
+  }
+  return closed ? std::max(bar - 1, 1) : bar;
+}
+
 int CMeasureLocator::LastBarOfPartStaff(int partStaff, int part) {
   ScoreHeader* h = m_pContext ? m_pContext->GetScore() : nullptr;
   Keep(part, -1, -1);

@@ -104,8 +104,13 @@ class CMeasureLocator {
   int FirstBar(int part, int page, int system);
   int LastBar(int part, int page, int system);
   int LastBarOfPage(int part, int page);
-  // The part's last measure number.
+  // The part's last measure number: the number of its last barline (the measure that would
+  // follow it).
   int GoToPartEnd(int part);
+  // The number of the part's last measure that holds music: GoToPartEnd less one when the
+  // part's last barline closes it (nothing but signatures after it); at least 1; -1 for a
+  // part without pages.
+  int LastMeasureOfPart(int part);
   // LastBar of the last system of the part that shows the part staff; 0 when none shows it.
   int LastBarOfPartStaff(int partStaff, int part);
   // From the given system on across pages, the first system whose first staff has a barline

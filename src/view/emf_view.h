@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QBasicTimer>
 
@@ -288,6 +289,9 @@ class CEMFView : public CView, public IEditorView {
   // Inserts the current tool at the page rectangle (the top-left corner is the point of the
   // action) of row 0's page; false when nothing changed.
   bool InsertAtRect(const Rect& rect);
+  // Whether a band (page units) lies on the active staff: its middle within the staff's free
+  // room from the staff above to the one below.
+  bool BandMeetsActiveStaff(const Rect& band);
   // The rubber band's rectangle (page units of row 0's page) selects as a band does; the area
   // that changed is redrawn. False when nothing is selected.
   bool SelectInRect(const Rect& band, bool replace);
@@ -451,6 +455,11 @@ class CEMFView : public CView, public IEditorView {
   QPoint VoiceMenuPosition(const QSize& menu) const;
   void OnControllers(uint32_t id);
   void OnUpdateControllers(CCmdUI& ui);
+  // The controllers' display becomes display in every open score (nothing when it is so
+  // already), the scores are updated, and Filled and Line View show their tool bar.
+  void ChooseControllerDisplay(int display);
+  // The open scores (this view's among them).
+  std::vector<CEMFDoc*> OpenScores();
   // Update Graphical Controllers (with a tempo graph behind the staves).
   void OnUpdateGraphicalControllers(uint32_t id);
   void OnUpdateUpdateControllers(CCmdUI& ui);

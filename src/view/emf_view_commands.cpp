@@ -24,6 +24,7 @@
 #include "store/row_guards.h"
 #include "store/store.h"
 #include "store/store_rows.h"
+#include "view/controller_display.h"
 #include "view/emf_view.h"
 #include "view/palette_set.h"
 #include "view/view_environment.h"
@@ -107,7 +108,7 @@ constexpr uint32_t kIdsCannotWriteFile = 24678;  // "Unable to write file %1\n%2
 
 // The graphical controllers: display (low nibble of byte 104) and kind (high nibble); heights
 // of the two panes in byte 105 (low nibble velocity, high nibble tempo), steps 0..6.
-constexpr int kControllerByte = 104, kControllerHeights = 105;
+constexpr int kControllerHeights = 105;
 constexpr uint8_t kKindVelocity = 0x10, kKindTempo = 0x20;
 constexpr int kDisplayInvisible = 0, kDisplayLine = 3;
 constexpr int kMaxHeightStep = 6;
@@ -586,20 +587,27 @@ void CEMFView::OnUpdateUpdateControllers(CCmdUI& ui) {
 void CEMFView::OnControllers(uint32_t id) {
   uint8_t* v = ViewSettings();
   if (!v) return;
-  uint8_t byte = v[kControllerByte];
-  int display = byte & 0x0F;
-  uint8_t kind = byte & 0xF0;
+  const uint8_t byte = v[kControllerByte];
+  const int display = byte & 0x0F;
+  const uint8_t kind = byte & 0xF0;
   if (id >= 32980 && id <= 32983) {
-    display = int(id - 32980);
+    ChooseControllerDisplay(int(id - 32980));
   } else if (id == 32988 || id == 32989) {
     const uint8_t wanted = id == 32988 ? kKindVelocity : kKindTempo;
     if (kind == wanted) {
-      display = display == kDisplayLine ? kDisplayInvisible : kDisplayLine;
-    } else {
-      // Tempo is reached through Velocity: a display without a kind takes Velocity first.
-      kind = id == 32989 && kind != kKindVelocity ? kKindVelocity : wanted;
-      if (display == kDisplayInvisible) display = kDisplayLine;
+      ChooseControllerDisplay(display == kDisplayLine ? kDisplayInvisible : kDisplayLine);
+      return;
     }
+    // Tempo is reached through Velocity: a display without a kind takes Velocity first.
+    const std::vector<CEMFDoc*> scores = OpenScores();
+    SetControllerByte(m_env, scores,
+                      uint8_t((id == 32989 && kind != kKindVelocity ? kKindVelocity : wanted) | display));
+    if (display == kDisplayInvisible) {
+      ChooseControllerDisplay(kDisplayLine);
+      return;
+    }
+    ResetScoreControllers(scores, false);
+    UpdateScoreDocuments(scores, true);
   } else if (id == 32968 || id == 32969) {
     const int shift = kind == kKindTempo ? 4 : 0;
     int step = v[kControllerHeights] >> shift & 0x0F;
@@ -610,11 +618,26 @@ void CEMFView::OnControllers(uint32_t id) {
     ViewSettingsChanged(kControllerHeights, 1);
     m_dwViewFlags |= 1;
     update();
-    return;
   }
-  v[kControllerByte] = uint8_t(kind | (display & 0x0F));
-  ViewSettingsChanged(kControllerByte, 1);
-  RedrawAll(true);
+}
+
+void CEMFView::ChooseControllerDisplay(int display) {
+  const uint8_t* v = ViewSettings();
+  if (!v || (v[kControllerByte] & 0x0F) == display) return;
+  const std::vector<CEMFDoc*> scores = OpenScores();
+  SetViewColorMode(m_env, scores, display);
+  UpdateScoreDocuments(scores, true);
+  // The panes over the staves are drawn on with the bar's tools at hand.
+  if ((display == kPanesFilled || display == kPanesLine) && m_env.showControllerBar) m_env.showControllerBar();
+}
+
+std::vector<CEMFDoc*> CEMFView::OpenScores() {
+  std::vector<CEMFDoc*> scores;
+  for (const auto& d : GetTemplate().Documents())
+    if (auto* score = dynamic_cast<CEMFDoc*>(d.get())) scores.push_back(score);
+  // A view whose score no template keeps (a test's) changes its own score.
+  if (std::find(scores.begin(), scores.end(), &m_doc) == scores.end()) scores.push_back(&m_doc);
+  return scores;
 }
 
 void CEMFView::OnUpdateControllers(CCmdUI& ui) {

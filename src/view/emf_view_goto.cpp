@@ -52,7 +52,7 @@ void CEMFView::OnGoTo(uint32_t) {
   {
     CMeasureLocator here(ed, m_nRow);
     const int current = std::max(here.m_nBar, 1);
-    const int last = std::max(here.GoToPartEnd(part), 1);
+    const int last = std::max(here.LastMeasureOfPart(part), 1);
     d.m_aLower[kGoToMeasure] = ed->ToDisplayMeasure(1);
     d.m_aUpper[kGoToMeasure] = ed->ToDisplayMeasure(last);
     d.m_aCurrent[kGoToMeasure] = ed->ToDisplayMeasure(std::min(current, last));

@@ -25,6 +25,7 @@
 #include "platform/gfx/clipboard_data.h"
 #include "platform/gfx/draw_context.h"
 #include "platform/gui/winapp.h"
+#include "scorecontext/score_controllers.h"
 #include "store/row_guards.h"
 #include "store/selection.h"
 #include "store/store.h"
@@ -53,6 +54,10 @@ constexpr int kShapeMarginX = 10, kShapeMarginY = 20, kDragMargin = 20;
 constexpr int kTrillBandMargin = 50;
 // A Ctrl+click narrower or lower than this (pixels) adds to the selection.
 constexpr int kAddClickSize = 8;
+// The Legato tool, whose band slurs the chords of the active staff it covers.
+constexpr int kToolLegato = 16436;
+// "The slur was dragged over a staff that is not the active one ..."
+constexpr uint32_t kIdsSlurOnInactiveStaff = 65343;
 
 unsigned ButtonsOf(Qt::MouseButtons b) {
   return (b & Qt::LeftButton ? kMouseLeft : 0u) | (b & Qt::RightButton ? kMouseRight : 0u);
@@ -255,6 +260,9 @@ void CEMFView::Press(QMouseEvent* e, bool right) {
   }
   CScoreEditor* ed = Editor();
   if (IsBuilding() || !ed || CancelDrag()) return;
+  // Filled and Line View: the panes over the staves take the strokes, and the score itself is
+  // not edited by the mouse until another display is chosen.
+  if (ControllerViewSettings::FromBlock(ViewSettings()).IsWindowView()) return;
   Point page;
   if (!MapPoint(client, &page)) return;
   m_bDragging = !right;
@@ -432,6 +440,15 @@ bool CEMFView::InsertAtRect(const Rect& rect) {
       m_palettes.SelectTool(kToolRightBeam);
   }
   return true;
+}
+
+bool CEMFView::BandMeetsActiveStaff(const Rect& band) {
+  CScoreEditor* ed = Editor();
+  Rect staff, room;
+  if (!ed || !ed->GetStaffBand(kEditRow, &staff, &room)) return false;
+  const Rect r = NormalizeRect(band);
+  const int middle = (r.top + r.bottom) / 2;
+  return middle >= room.top && middle <= room.bottom;
 }
 
 bool CEMFView::SelectInRect(const Rect& band, bool replace) {
@@ -744,8 +761,12 @@ void CEMFView::Release(QMouseEvent* e) {
     const bool upwards = m_tracker.m_rect.top > m_tracker.m_rect.bottom;
     m_tracker.End(true);
     m_bBandActive = false;
-    if (m_dwToolClass & kPressAppliesTool)
-      InsertAtRect(upwards ? Rect{band.left, band.bottom, band.right, band.top} : band);
+    if ((m_dwToolClass & kPressAppliesTool) &&
+        !InsertAtRect(upwards ? Rect{band.left, band.bottom, band.right, band.top} : band) &&
+        m_palettes.GetCurrentTool() == kToolLegato && !BandMeetsActiveStaff(band))
+      // A slur belongs to the active staff: one dragged over another (grey) staff is not
+      // drawn, and the user is told why.
+      MessageBoxId(kIdsSlurOnInactiveStaff, kMbOk | kMbIconInformation);
     if (m_dwToolClass & kPressSelectsAtEnd) SelectInRect({0, 0, 0, 0}, !(e->modifiers() & Qt::ControlModifier));
     if (!(m_dwToolClass & kPressKeepsBand)) {
       if (m_dwToolClass & kPressSelectsLive) FixTupletSelection(*ed, kEditRow);

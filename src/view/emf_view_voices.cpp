@@ -158,11 +158,10 @@ void CEMFView::HandStaffToThru() {
   const int partStaff = list && index < list->Count() ? list->m_aEntry[index].m_nPartStaff : index;
   int device = kNoVoiceOutput, channel = kNoVoiceOutput;
   ScoreMidi().GetVoiceChannel(h, kEditRow, partStaff, 0, &device, &channel);
-  // A voice without its own port or channel plays on the first output and channel.
-  if (device < 0 || device >= kNoVoiceOutput || channel < 0 || channel >= kNoVoiceOutput) {
-    device = 0;
-    channel = 0;
-  }
+  // A voice without its own port or channel: the score's defaults stand (the program knows
+  // them), never a channel the staff does not play on.
+  if (device < 0 || device >= kNoVoiceOutput || channel < 0 || channel >= kNoVoiceOutput)
+    device = channel = kNoVoiceOutput;
   m_env.hoverStaff(m_doc, device, channel);
 }
 

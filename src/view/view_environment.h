@@ -67,7 +67,8 @@ struct CScoreViewEnvironment {
   // Pauses doc's sequence while it plays (an edit begun on the score while it plays).
   std::function<void(CEMFDoc& doc)> pauseSequence;
   // The pointer went onto another staff of doc: MIDI thru plays on this output device and
-  // channel from now on.
+  // channel from now on; 255 for both when the staff's first voice has none of its own (the
+  // score's defaults then).
   std::function<void(CEMFDoc& doc, int device, int channel)> hoverStaff;
   // The graphical controllers over the staves (filled and line view): a pane of kind
   // (velocity or tempo) as a child window of view for the staff of key, whose walks use the
@@ -76,6 +77,9 @@ struct CScoreViewEnvironment {
   std::function<std::unique_ptr<CGrCtPane>(QWidget* view, CScoreContext& editor, uint32_t key, int kind, bool lineView,
                                            std::function<void(CGrCtPane&)> edited)>
       makeControllerPane;
+  // Shows the Text and Controllers tool bar when it is hidden (Filled and Line View are drawn
+  // on with its tools). None: the program has no such bar.
+  std::function<void()> showControllerBar;
   // View > Associate Image Files: the dialog on the score's pages (one entry each, changed in
   // place) of a score of `parts` score-parts; true on OK. None: the command does nothing.
   std::function<bool(std::vector<CEMFDoc::PageImageEntry>& pages, int parts)> associateImages;

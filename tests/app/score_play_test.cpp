@@ -468,7 +468,13 @@ TEST_F(ScorePlay, TheMiniConsoleAndTheMidiDevicesServeTheScoresSequence) {
   CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\n");
   ASSERT_NE(score, nullptr);
   ASSERT_TRUE(Enabled(ID_MINI_CONSOLE));
+  // The bar shows with the score's window, and the item says so as View > Mini Console does;
+  // the first choice hides it, the second shows it driving the score's sequence.
+  ASSERT_FALSE(Frame().MiniConsole()->isHidden());
+  EXPECT_TRUE(Checked(ID_MINI_CONSOLE));
+  ASSERT_TRUE(Frame().route(ID_MINI_CONSOLE));
   EXPECT_FALSE(Checked(ID_MINI_CONSOLE));
+  EXPECT_TRUE(Frame().MiniConsole()->isHidden());
   ASSERT_TRUE(Frame().route(ID_MINI_CONSOLE));
   CMidDoc* sequence = SequenceOf(*score);
   ASSERT_NE(sequence, nullptr);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <bit>
 #include <chrono>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "store/record_tags.h"
 #include "store/record_walk.h"
 #include "store/store.h"
+#include "store/store_fixture.h"
 #include "view/emf_view.h"
 #include "view/palette_set.h"
 #include "view/view_fixture.h"
@@ -154,6 +156,90 @@ TEST_F(ScorePointer, TheStaffUnderThePointerGivesMidiThruItsChannel) {
   Mouse(QEvent::MouseMove, treble + QPoint(1, 0), Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(GetStaffIndex(h, kEditRow), 0);
   EXPECT_EQ(sequence->m_nThruChannel, channels[0]);
+  Stop();
+}
+
+// A staff whose first voice has no output of its own hands MIDI thru the score's defaults: the
+// score's first port (as a device) and no channel of its own, so that what is played in keeps
+// its channel; never channel 0, on which the staff does not play.
+TEST_F(ScorePointer, AStaffWithoutItsOwnOutputGivesMidiThruTheScoresDefaults) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore();
+  ASSERT_NE(score, nullptr);
+  ASSERT_NE(View(), nullptr);
+  CMidDoc* sequence = ScoreMidi().GetScoreMidDoc(score->GetScoreStore(), score->GetEditorHeader(), true);
+  ASSERT_NE(sequence, nullptr);
+  ScoreHeader* h = score->GetEditorHeader();
+  // The voices lose their outputs; the treble staff gets port 0, channel 5 of its own.
+  ScoreMidi().InitAllVoiceSettings(h);
+  LeaveToHeader(h, kEditRow);
+  ASSERT_TRUE(GoToPart(h, kEditRow, 0));
+  ASSERT_TRUE(ScoreMidi().SetVoiceChannel(h, kEditRow, 0, 0, 0, 5, true));
+  int device = -1, channel = -1;
+  ASSERT_TRUE(ScoreMidi().GetVoiceChannel(h, kEditRow, 0, 0, &device, &channel));
+  // The score's first port: the first of the devices its sequence plays on.
+  const CSequencePlayback* playback = CSequencePlayback::Of(*sequence);
+  const int firstDevice = playback ? std::countr_zero(playback->m_Player.m_dwOutputDevs) : 0;
+  ASSERT_EQ(device, firstDevice) << "port 0 is that device";
+  const QPoint bass = HeadPoint(*score, 1, 0, 132), treble = HeadPoint(*score, 0, 0, 132);
+  struct Case {
+    const char* over;
+    QPoint at;
+    int channel;
+  };
+  const Case cases[] = {{"the bass staff, without an output", bass, -1},
+                        {"the treble staff, on channel 5", treble, 5},
+                        {"the bass staff again", bass, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.over);
+    Mouse(QEvent::MouseMove, c.at, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(sequence->m_nThruChannel, c.channel);
+    EXPECT_EQ(sequence->m_nThruValue, firstDevice) << "port 0";
+  }
+  Stop();
+}
+
+// A slur belongs to the active staff. A band dragged with the Legato tool from the gap above a
+// grey (inactive) staff over its notes leaves the active staff as it is: the slur is drawn
+// there, or the user is told why it is not; it never does nothing without a word.
+TEST_F(ScorePointer, ASlurDraggedOverAGreyStaffIsDrawnOrSaysWhyNot) {
+  constexpr int kToolLegato = 16436;
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore();
+  ASSERT_NE(score, nullptr);
+  ASSERT_NE(View(), nullptr);
+  // The bass staff's first and last chords; row 0 is left on the treble staff, the active one.
+  const QPoint first = HeadPoint(*score, 1, 0, 132), last = HeadPoint(*score, 1, 3, 132);
+  HeadPoint(*score, 0, 0, 132);
+  ScoreHeader* h = score->GetEditorHeader();
+  ASSERT_EQ(GetStaffIndex(h, kEditRow), 0);
+  auto slurs = [&](int staff) {
+    EnterStaff(h, kWalkRow, 0, 0, 0, staff);
+    int n = 0;
+    WalkRecords(score->GetScoreEditor()->GetStaffBlock(kWalkRow), 0, [&](int, SymbolRecord* r) {
+      n += r->m_dwTag == kTagSlur;
+      return true;
+    });
+    return n;
+  };
+  const int before[2] = {slurs(0), slurs(1)};
+  CPaletteSet& palettes = App().ViewServices().Palettes();
+  palettes.SetMode(kEditModeMask, kModeInsert);
+  if (palettes.GetCurrentTool() != kToolLegato) palettes.SelectTool(kToolLegato);
+  ASSERT_EQ(palettes.GetCurrentTool(), kToolLegato);
+  // From the gap between the staves, above the bass staff's first note, to below its last.
+  const QPoint gap = View()->PageToClient({0, kEditBassTop - 30, 0, kEditBassTop - 30}).topLeft();
+  const QPoint from(first.x() - 6, gap.y()), to(last.x() + 12, last.y() + 20);
+  m_ui.Clear();
+  Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  const bool drawn = slurs(1) > before[1];
+  EXPECT_EQ(slurs(0), before[0]) << "the active staff's notes were not under the band";
+  const std::vector<std::string> texts = Texts();
+  const bool told = !texts.empty() && texts.front().find("not the active one") != std::string::npos;
+  EXPECT_NE(drawn, told) << "the slur is drawn over the grey staff, or the user is told why it is not";
   Stop();
 }
 

@@ -34,7 +34,9 @@
 #include "sequencer/mid_view.h"
 #include "sequencer/staff_panes.h"
 #include "store/store.h"
+#include "store/vez_doc_settings.h"
 #include "view/emf_view.h"
+#include "view/palette_set.h"
 
 namespace vuvoze::test {
 namespace {
@@ -629,6 +631,52 @@ TEST_F(StaffPanes, ATempoDrawnUnderTheScoresSequenceIsTheScoresTooAndUndoGivesBo
   ASSERT_EQ(seq->OnEditRedo(), 1);
   EXPECT_EQ(tempos(), sequenceAfter);
   EXPECT_EQ(scoreTempo(2), drawn);
+  Stop();
+}
+
+// Filled and Line View leave the mouse to the panes: the tool and the edit mode are put away
+// while they show and come back when another display is chosen; every open score shows the
+// display chosen, and the Text and Controllers bar comes up with the panes.
+TEST_F(StaffPanes, FilledAndLineViewPutTheToolsAwayInEveryScoreAndBringThemBack) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* behind = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\n");
+  ASSERT_NE(behind, nullptr);
+  const std::filesystem::path second = m_dir / "second.vez";
+  std::filesystem::copy_file(m_dir / "panes.vez", second);
+  auto* front = dynamic_cast<CEMFDoc*>(App().OpenDocumentFile(second.string()));
+  ASSERT_NE(front, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return App().GetActiveDocument() == front; }));
+  CPaletteSet& palettes = App().ViewServices().Palettes();
+  palettes.SetMode(kEditModeMask, kModeChange);
+  if (palettes.GetCurrentTool() != 16405) palettes.SelectTool(16405);
+  ASSERT_EQ(palettes.GetCurrentTool(), 16405);
+  QWidget* bar = Frame().GetBar(IDR_TEXT_BAR);
+  ASSERT_NE(bar, nullptr);
+  bar->hide();
+  struct Case {
+    uint32_t command;
+    uint8_t byte;
+    bool toolsAway;
+  };
+  const Case cases[] = {{32982, 0x12, true},
+                        {32983, 0x13, true},
+                        {32981, 0x11, false},
+                        {32983, 0x13, true},
+                        {ID_CONTROLLER_TEMPO, 0x23, true},
+                        {ID_CONTROLLER_TEMPO, 0x20, false},
+                        {32980, 0x20, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(Frame().route(c.command));
+    EXPECT_EQ(ScoreViewSettings(front->GetScoreStore())[kControllerByte], c.byte);
+    EXPECT_EQ(ScoreViewSettings(behind->GetScoreStore())[kControllerByte], c.byte) << "every open score";
+    EXPECT_EQ(g_VezViewSettings.Byte(kControllerByte), c.byte) << "and the scores opened later";
+    EXPECT_EQ(palettes.Mode() & kEditModeMask, c.toolsAway ? 0u : kModeChange);
+    EXPECT_EQ(palettes.GetCurrentTool(), c.toolsAway ? 0 : 16405);
+    if (c.toolsAway) {
+      EXPECT_TRUE(bar->isVisible()) << "the bar of the panes' tools";
+    }
+  }
   Stop();
 }
 

@@ -23,7 +23,8 @@
 namespace vuvoze::test {
 namespace {
 
-constexpr int kEditWidth = 1152, kEditHeight = 1153, kEditLeft = 1154, kEditRight = 1155, kEditTop = 1156;
+constexpr int kEditWidth = 1152, kEditHeight = 1153, kEditLeft = 1154, kEditRight = 1155, kEditTop = 1156,
+              kEditBottom = 1157;
 constexpr int kSpinLeft = 1170, kSpinWidth = 1168;
 constexpr int kListPaper = 1137, kListScope = 1136, kListIndent = 1139;
 constexpr int kButtonForward = 3, kButtonBack = 4;
@@ -110,6 +111,45 @@ TEST_F(PageSetupDialogTest, TypedLengthsAreClampedInDotsAndShownAgain) {
   // Restore brings the format given back.
   dlg.OnRestore();
   EXPECT_EQ(std::memcmp(&dlg.Working(), &data.m_fmtInitial, sizeof(PageFormat)), 0);
+}
+
+// OK refuses margins that leave the music no room on the page (a left margin of 99999 had the
+// music drawn beyond the page): the message names the range the margin may take beside the
+// other, and the format given stays. Letter: 8.5 x 11 inches, margins 0.5, 0.5, 0.7, 0.5.
+TEST_F(PageSetupDialogTest, OkRefusesMarginsThatLeaveTheMusicNoRoomOnThePage) {
+  struct Case {
+    int edit;
+    const char* typed;
+    const char* most;  // the largest margin the message names; empty: taken
+  };
+  const Case cases[] = {
+      {kEditLeft, "99999", "7.5"},   // cut to the page's width, the right margin to nothing
+      {kEditLeft, "8", "7.0"},       // beside the right margin of 0.5
+      {kEditRight, "7.5", "7.0"},    // beside the left margin of 0.5
+      {kEditBottom, "10.8", "9.3"},  // beside the top margin of 0.7
+      {kEditLeft, "7", ""},          // an inch of music stays
+      {kEditTop, "2", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PageSetupData data;
+    data.m_fmtInitial = Letter();
+    CPageSetupDlg dlg(data);
+    ui.Clear();
+    dlg.SetDlgItemText(c.edit, c.typed);
+    dlg.Item<QPushButton>(IDC_OK)->click();
+    if (*c.most) {
+      EXPECT_EQ(dlg.result(), 0) << "the dialog stays";
+      ASSERT_EQ(ui.Messages().size(), 1u);
+      EXPECT_EQ(ui.Messages()[0].text, std::string("Please enter a number between 0.0 and ") + c.most + ".");
+      const PageFormat letter = Letter();
+      EXPECT_EQ(std::memcmp(&data.m_fmtInitial, &letter, sizeof(PageFormat)), 0) << "nothing taken";
+    } else {
+      EXPECT_EQ(dlg.result(), IDC_OK);
+      EXPECT_TRUE(ui.Messages().empty());
+      EXPECT_EQ(std::memcmp(&data.m_fmtInitial, &dlg.Working(), sizeof(PageFormat)), 0);
+    }
+  }
 }
 
 TEST_F(PageSetupDialogTest, TurningThePageKeepsThePrintableWidthAndShowsCustomWhenOpenedAgain) {

@@ -138,15 +138,54 @@ TEST_F(HeaderDialogTest, GoToHoldsTypedNumbersInTheirRangeAndKeepsThemAcrossKind
     EXPECT_EQ(dlg.GetDlgItemText(kGoToNumberEdit), QString::number(c.kept));
   }
 
-  // OK: the kind and its number, held within the range.
+  // OK: the kind and its number (a number outside the range is refused, below).
   dlg.Item<QRadioButton>(kGoToPartRadio)->click();
-  dlg.SetDlgItemText(kGoToNumberEdit, "7");
+  dlg.SetDlgItemText(kGoToNumberEdit, "3");
   dlg.Item<QCheckBox>(kGoToNewView)->setChecked(true);
   dlg.Item<QPushButton>(IDC_OK)->click();
   EXPECT_EQ(dlg.result(), IDC_OK);
   EXPECT_EQ(d.m_nKind, kGoToPart);
   EXPECT_EQ(d.m_aCurrent[kGoToPart], 3);
   EXPECT_TRUE(d.m_bNewView);
+}
+
+// OK refuses a number outside the kind's range with a message that names the range, as the
+// other dialogs' number fields do: Go To measure 99999 neither closes nor goes anywhere.
+TEST_F(HeaderDialogTest, GoToRefusesANumberOutsideTheRangeOfItsKind) {
+  struct Case {
+    int kind;
+    const char* typed;
+    const char* message;  // empty: taken
+  };
+  const Case cases[] = {
+      {kGoToMeasure, "99999", "Please enter an integer between 0 and 80."},
+      {kGoToMeasure, "-1", "Please enter an integer between 0 and 80."},
+      {kGoToPage, "13", "Please enter an integer between 1 and 12."},
+      {kGoToPart, "0", "Please enter an integer between 1 and 3."},
+      {kGoToPart, "two", "Please enter an integer between 1 and 3."},
+      {kGoToMeasure, "80", ""},
+      {kGoToPage, "1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    GoToData d = ThreeRanges();
+    d.m_nKind = c.kind;
+    const GoToData before = d;
+    CGoToDlg dlg(d);
+    ui.Clear();
+    dlg.SetDlgItemText(kGoToNumberEdit, c.typed);
+    dlg.Item<QPushButton>(IDC_OK)->click();
+    if (*c.message) {
+      EXPECT_EQ(dlg.result(), 0) << "the dialog stays";
+      ASSERT_EQ(ui.Messages().size(), 1u);
+      EXPECT_EQ(ui.Messages()[0].text, c.message);
+      EXPECT_EQ(d.m_aCurrent[c.kind], before.m_aCurrent[c.kind]);
+    } else {
+      EXPECT_EQ(dlg.result(), IDC_OK);
+      EXPECT_TRUE(ui.Messages().empty());
+      EXPECT_EQ(d.m_aCurrent[c.kind], QString(c.typed).toInt());
+    }
+  }
 }
 
 TEST_F(HeaderDialogTest, GoToOffersANewViewOnlyWhenOneCanBeOpened) {

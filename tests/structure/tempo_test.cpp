@@ -177,6 +177,38 @@ TEST_F(TempoDialogTest, TheMetronomeVisibilityExchange) {
   }
 }
 
+// OK refuses a tempo outside 30 to 200 with the range, as Starting Measure does, instead of
+// taking its nearest end; a tempo the base note cannot hold opens within the range.
+TEST_F(TempoDialogTest, OkRefusesATempoOutsideTheRangeAndTheDialogOpensWithinIt) {
+  TempoData fast{5, 240, 1};  // quarter = 120 written in eighths
+  CTempoDlg opened(fast);
+  EXPECT_EQ(opened.GetDlgItemText(kEdit), "200");
+  EXPECT_EQ(opened.Item<QSlider>(kSlider)->value(), 20);
+
+  struct Case {
+    const char* typed;
+    int taken;  // 0: refused
+  };
+  const Case cases[] = {{"99999", 0}, {"201", 0}, {"29", 0}, {"-5", 0}, {"abc", 0}, {"200", 200}, {"30", 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TempoData t{4, 100, 1};
+    CTempoDlg dlg(t);
+    ui.Clear();
+    dlg.SetDlgItemText(kEdit, c.typed);
+    dlg.Item<QPushButton>(IDC_OK)->click();
+    if (c.taken) {
+      EXPECT_EQ(dlg.result(), IDC_OK);
+      EXPECT_EQ(t.m_nBeats, c.taken);
+      EXPECT_TRUE(ui.Messages().empty());
+    } else {
+      EXPECT_EQ(dlg.result(), 0) << "the dialog stays";
+      ASSERT_EQ(ui.Messages().size(), 1u);
+      EXPECT_EQ(ui.Messages()[0].text, "Please enter an integer between 30 and 200.");
+    }
+  }
+}
+
 TEST_F(TempoDialogTest, TheStartingMeasureIsCheckedWithTheDesignedMessage) {
   CStartingMeasureDlg dlg(1);
   EXPECT_EQ(dlg.GetDlgItemText(kEdit), "1");

@@ -749,7 +749,8 @@ TEST_F(EmfViewMeasuresTest, GoToAMeasureShowsItsBarlineWithAStaffOfRoomAboveIt) 
   go.number = 5;
   ASSERT_TRUE(Route(ID_VIEW_GOTO));
   EXPECT_EQ(go.given.m_aLower[kGoToMeasure], 1);
-  EXPECT_EQ(go.given.m_aUpper[kGoToMeasure], 7);
+  // The last barline closes measure 6: the measure it numbers (7) does not exist.
+  EXPECT_EQ(go.given.m_aUpper[kGoToMeasure], 6);
   EXPECT_EQ(go.given.m_aCurrent[kGoToMeasure], 1);
   EXPECT_EQ(EditPage(), std::make_pair(0, 1));
   EXPECT_EQ(EditSystem(), 1);
@@ -757,13 +758,13 @@ TEST_F(EmfViewMeasuresTest, GoToAMeasureShowsItsBarlineWithAStaffOfRoomAboveIt) 
   const int64_t secondSystem = m_view->Zoom().Scale(1250 - 80);
   EXPECT_EQ(m_view->Scroll().TrueY(), secondSystem);
 
-  // Measures shown from a starting number of 10: the dialog offers 10-16, and 14 is the
+  // Measures shown from a starting number of 10: the dialog offers 10-15, and 14 is the
   // measure that 5 was.
   m_harness.Document()->GetEditorHeader()->m_nMeasureOffset = 9;
   go.number = 10;
   ASSERT_TRUE(Route(ID_VIEW_GOTO));
   EXPECT_EQ(go.given.m_aLower[kGoToMeasure], 10);
-  EXPECT_EQ(go.given.m_aUpper[kGoToMeasure], 16);
+  EXPECT_EQ(go.given.m_aUpper[kGoToMeasure], 15);
   EXPECT_EQ(EditPage(), std::make_pair(0, 0));
   EXPECT_EQ(EditSystem(), 0);
   go.number = 14;

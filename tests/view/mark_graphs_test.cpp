@@ -120,7 +120,9 @@ TEST_F(MarkGraphs, AMarkOfLoudnessReloadsItsStaffsVelocityGraphBehindTheStaves) 
     PaintPanes();
     const std::string before = Bytes();
     UseAt(c.mode, c.tool, 2, c.drag);
-    EXPECT_FALSE(Bytes() == before) << c.what << ": the tool did something";
+    // Over the panes of a filled or line view the mouse draws graphs and edits no score.
+    const bool edits = (c.view & 0x0F) != kPanesFilled && (c.view & 0x0F) != kPanesLine;
+    EXPECT_EQ(Bytes() == before, !edits) << c.what << (edits ? ": the tool did something" : ": the score stays");
     EXPECT_EQ(m_reloads[0], c.reloadsOfStaff0) << c.what;
     EXPECT_EQ(m_reloads[1], 0) << c.what << ": the other staff's graph stays";
   }
@@ -178,7 +180,8 @@ TEST_F(MarkGraphs, AMarkOfTempoWarnsOnceAboutATempoGraphBehindTheStaves) {
     if (c.warned) m_harness->Ui().Answer(kIdOk, c.tick);
     const std::string before = Bytes();
     UseAt(kModeInsert, c.tool, column++, c.drag);
-    EXPECT_FALSE(Bytes() == before) << c.what << ": the tool did something";
+    const bool edits = (c.view & 0x0F) != kPanesFilled && (c.view & 0x0F) != kPanesLine;
+    EXPECT_EQ(Bytes() == before, !edits) << c.what << (edits ? ": the tool did something" : ": the score stays");
     const std::vector<std::string> texts = m_harness->Ui().Texts();
     const bool warned = !texts.empty() && texts[0].rfind(kWarning, 0) == 0;
     EXPECT_EQ(warned, c.warned) << c.what;
