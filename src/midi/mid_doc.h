@@ -67,6 +67,8 @@ constexpr long kHintTracksSelected = 28;
 constexpr long kHintCurveApplied = 29;
 constexpr long kHintScoreCleared = 31;
 constexpr long kHintLyricsBuilt = 32;
+// The sequence took a new name: what shows it (the overview's title box) is drawn again.
+constexpr long kHintRetitled = 33;
 
 // Template bits of the score and the sequencer templates (counting open documents).
 constexpr uint32_t kScoreAndSequencerTemplates = 0x1F;
@@ -120,6 +122,9 @@ class CMidDoc : public CDocumentBase {
   std::string GetTitle(bool keepExtension = true) const;
   // The title and path of the score document with the extension "mid".
   void SetScoreTitle();
+  // After Save As: each window's title keeps what it says after the name ("name: Track 1"),
+  // and the views are told of the new name.
+  bool RetitleViews() override;
   // Writes the song in the given mode; clears the modified flag on success.
   bool SaveMidiFile(const std::string& path, int mode);
   // The write mode that keeps a file's form and format.

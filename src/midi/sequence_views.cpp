@@ -303,6 +303,12 @@ void CMidDoc::SetFrameTitle(ISequenceView& view, const std::string& suffix) {
   view.SetFrameText(suffix.empty() ? title : title + ": " + suffix);
 }
 
+bool CMidDoc::RetitleViews() {
+  RetitleFrames();
+  UpdateAllViews(nullptr, kHintRetitled, nullptr);
+  return true;
+}
+
 void CMidDoc::RetitleFrames() {
   for (ISequenceView* view : SequenceViews(*this)) {
     std::string text = view->GetFrameText();

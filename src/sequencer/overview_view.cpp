@@ -137,15 +137,30 @@ void COverView::OnVScroll(int code, int thumb) {
   const int32_t D = std::min(0, H + ContentBottom());
   int64_t org = WindYOrg;
   switch (code) {
-    case SB_LINEUP: org += m_LogDY; break;
-    case SB_LINEDOWN: org -= m_LogDY; break;
-    case SB_PAGEUP: org += int64_t(m_LogDY) * (H / m_LogDY); break;
-    case SB_PAGEDOWN: org -= int64_t(m_LogDY) * (H / m_LogDY); break;
+    case SB_LINEUP:
+      org += m_LogDY;
+      break;
+    case SB_LINEDOWN:
+      org -= m_LogDY;
+      break;
+    case SB_PAGEUP:
+      org += int64_t(m_LogDY) * (H / m_LogDY);
+      break;
+    case SB_PAGEDOWN:
+      org -= int64_t(m_LogDY) * (H / m_LogDY);
+      break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: org = int64_t(D) - thumb; break;
-    case SB_TOP: org = 0; break;
-    case SB_BOTTOM: org = D; break;
-    default: return;
+    case SB_THUMBTRACK:
+      org = int64_t(D) - thumb;
+      break;
+    case SB_TOP:
+      org = 0;
+      break;
+    case SB_BOTTOM:
+      org = D;
+      break;
+    default:
+      return;
   }
   org = std::clamp<int64_t>(org, D, 0);
   const int32_t old = WindYOrg;
@@ -275,7 +290,8 @@ void COverView::OnDraw(const QRect& updateRect) {
       row.WindYExt = m_LogYmax - m_LogYmin;
       row.ViewYOrg = bounds[r] + kRowInset;
       row.ViewYExt = bounds[r] - bounds[r + 1] + 2 * kRowInset;
-      const QRect clip = QRect(QPoint(xStart, bounds[r] + 1), QPoint(xEnd - 1, bounds[r + 1] - 1)).intersected(notes).intersected(upd);
+      const QRect clip =
+          QRect(QPoint(xStart, bounds[r] + 1), QPoint(xEnd - 1, bounds[r + 1] - 1)).intersected(notes).intersected(upd);
       if (clip.isEmpty()) continue;
       DrawRowEvents(p, row, clip, logUpdate);
     }
@@ -471,6 +487,9 @@ void COverView::OnUpdate(IDocumentObserver* sender, long hint, void* object) {
     case kHintTrackRenamed:
       Invalidate(QRect(0, AxesWidth, KeybWidth, ClientRect().height() - AxesWidth));
       return;
+    case kHintRetitled:
+      Invalidate(QRect(0, 0, KeybWidth, AxesWidth));  // the title box
+      return;
     default:
       break;
   }
@@ -480,7 +499,8 @@ void COverView::OnUpdate(IDocumentObserver* sender, long hint, void* object) {
   }
   if (hint == kHintCurveApplied && record->m_nController != kControllerVelocity) return;
   const QRect rc = ClientRect();
-  if (hint == kHintTimeRange || hint == kHintSelection) Invalidate(QRect(KeybWidth, 0, rc.width() - KeybWidth, AxesWidth));
+  if (hint == kHintTimeRange || hint == kHintSelection)
+    Invalidate(QRect(KeybWidth, 0, rc.width() - KeybWidth, AxesWidth));
   if (m_LogYmax == m_LogYmin || m_Rows.empty()) {
     Invalidate(QRect(KeybWidth, AxesWidth, rc.width() - KeybWidth, rc.height() - AxesWidth));
     return;

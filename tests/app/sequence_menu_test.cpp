@@ -36,6 +36,7 @@
 #include "sequencer/metronome_dlg.h"
 #include "sequencer/mid_view.h"
 #include "sequencer/new_view_dlg.h"
+#include "sequencer/overview_view.h"
 
 namespace vuvoze::test {
 namespace {
@@ -318,6 +319,44 @@ TEST_F(SequenceMenuTest, StepKeysAfterTheFocusedRollClosedReachNoClosedWindow) {
 
 // The karaoke view, once active, takes the space bar as the piano roll does, and of the
 // realtime commands sent to a view only those that play; the piano roll takes them all.
+// Save As renames the sequence in every window of it: the overview's title box shows the new
+// name (it kept the old one until something else redrew it), and each window's title keeps
+// what it says after the name.
+TEST_F(SequenceMenuTest, SaveAsRenamesTheOverviewsTitleBoxAndEveryWindow) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->OpenView(kViewOverview, kNoTrack));
+  COverView* overview = nullptr;
+  for (IDocumentObserver* v : doc->Views())
+    if (auto* o = dynamic_cast<COverView*>(v)) overview = o;
+  ASSERT_NE(overview, nullptr);
+  overview->ActivateFrame();
+  QApplication::processEvents();
+  const QRect corner(0, 0, overview->KeybWidth, overview->AxesWidth);
+  const QImage before = overview->grab(corner).toImage();
+  std::vector<ISequenceView*> views;
+  for (IDocumentObserver* v : doc->Views())
+    if (auto* view = dynamic_cast<ISequenceView*>(v)) views.push_back(view);
+  ASSERT_EQ(views.size(), 2u) << "the piano roll and the overview";
+  std::map<ISequenceView*, std::string> suffixes;
+  for (ISequenceView* view : views) {
+    const std::string text = view->GetFrameText();
+    ASSERT_EQ(text.rfind("eight.mid", 0), 0u) << text;
+    suffixes[view] = text.substr(std::string("eight.mid").size());
+  }
+
+  const std::string renamed = (m_dir / "renamed.mid").string();
+  m_ui.AnswerFiles({renamed});
+  ASSERT_TRUE(Frame().route(ID_FILE_SAVE_AS));
+  ASSERT_EQ(doc->GetPathName(), renamed);
+  QApplication::processEvents();
+  const QImage after = overview->grab(corner).toImage();
+  EXPECT_NE(after, before) << "the title box shows the new name";
+  for (ISequenceView* view : views) EXPECT_EQ(view->GetFrameText(), "renamed.mid" + suffixes[view]);
+  Stop();
+}
+
 TEST_F(SequenceMenuTest, TheKaraokeViewPlaysWithTheSpaceBar) {
   ASSERT_TRUE(Start());
   auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));

@@ -54,6 +54,10 @@ class CDocumentBase {
   virtual bool OnSaveDocument(const std::string& path);
   virtual void DeleteContents() {}
   virtual void OnCloseDocument();
+  // The document has just taken a new name (Save As). A document whose windows say more than
+  // its name, or that shows its name inside them, titles and redraws them itself and answers
+  // true; false leaves the frames to title every window of it with the name alone.
+  virtual bool RetitleViews() { return false; }
 
   // Bit of the document's kind in masks of kinds (counting open documents of some kinds).
   virtual uint32_t KindBit() const { return 0; }

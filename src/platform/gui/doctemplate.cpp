@@ -64,10 +64,12 @@ bool SaveDocument(CDocumentBase& doc, bool saveAs) {
   doc.SetModifiedFlag(false);
   // Every window of the document, and the main frame's title bar, take the new name.
   CWinApp* app = CWinApp::Current();
+  const bool retitled = doc.RetitleViews();
   if (CMDIFrameWnd* main = app ? app->m_pMainWnd : nullptr) {
     const QString title = QString::fromStdString(doc.GetTitle());
-    for (CMDIChildWnd* child : main->ChildFrames())
-      if (child->GetActiveView() && child->GetActiveView()->GetDocument() == &doc) child->setWindowTitle(title);
+    if (!retitled)
+      for (CMDIChildWnd* child : main->ChildFrames())
+        if (child->GetActiveView() && child->GetActiveView()->GetDocument() == &doc) child->setWindowTitle(title);
     main->OnDocumentRetitled();
   }
   if (app) app->AddToRecentFileList(path);
