@@ -655,7 +655,7 @@ intptr_t CMainFrame::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
   // The timing library's messages go to the playback of the sequence that plays.
   if (message >= WM_PERIOD && message <= WM_EVENTCHANNEL) {
     CNoteweaveApp* app = CNoteweaveApp::Get();
-    return app && app->Playback() ? app->Playback()->System().OnTimerMessage(message, wParam, lParam) : 0;
+    return app && app->Playback() ? app->Playback()->OnFrameTimerMessage(message, wParam, lParam) : 0;
   }
   if (message != WM_OPENFILEATOM) return CMDIFrameWnd::OnMessage(message, wParam, lParam);
   auto atom = uint16_t(wParam);

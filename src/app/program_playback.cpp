@@ -20,6 +20,7 @@ namespace vuvoze {
 namespace {
 
 constexpr uint32_t kIdsSilentPlayback = 24679;  // "Playing silently: %1."
+constexpr uint32_t kIdsReady = 57345;           // the status bar's idle text
 constexpr uint32_t kAppStepWindowBit = 0x80;
 
 }  // namespace
@@ -60,6 +61,16 @@ void CProgramPlayback::OnTimingMessage(uint32_t message, uintptr_t wParam, intpt
     PostMessage(m_pFrame, message, wParam, lParam);
   else
     m_system.OnTimerMessage(message, wParam, lParam);
+}
+
+intptr_t CProgramPlayback::OnFrameTimerMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  const intptr_t result = m_system.OnTimerMessage(message, wParam, lParam);
+  CSequencePlayback* active = m_system.Active();
+  CMainStatusBar* bar = m_pFrame ? m_pFrame->MainStatusBar() : nullptr;
+  if (bar && !m_silentNote.empty() && !(active && active->IsBusy()) &&
+      bar->GetPaneText(0).toStdString() == m_silentNote)
+    bar->SetPaneText(0, QString::fromStdString(LoadString(kIdsReady)));
+  return result;
 }
 
 void CProgramPlayback::OnSilentPlayback(const std::string& reason) {

@@ -33,6 +33,10 @@ class CProgramPlayback final : public ITimingListener, public ITimingNotice, pub
 
   void OnTimingMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
   void OnSilentPlayback(const std::string& reason) override;
+  // A timing library's message as the frame receives it: handed to the playback system; once
+  // nothing plays or records any more, the status bar's note that playback was silent gives
+  // way to the idle text.
+  intptr_t OnFrameTimerMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
   // The step-time keypad window, shown while bit 0x80 of the Application settings' first
   // word is set; its check box clears the bit.
   std::unique_ptr<IStepTimeWindow> CreateStepTimeWindow() override;

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "app/app_fixture.h"
-#include "app/program_playback.h"
 #include "app/main_bars.h"
 #include "app/mainframe.h"
+#include "app/program_playback.h"
 #include "app/settings.h"
 #include "app/transport_bar.h"
 #include "midi/mid_doc.h"
@@ -37,8 +37,11 @@ class ProgramPlayback : public AppTest {
   }
 };
 
+// Without a sound device the status bar says so once, when the sequence starts; when it has
+// ended the bar shows its idle text again (the note stayed there long after).
 TEST_F(ProgramPlayback, ASequencePlaysThroughTheFrameAndSaysOnceWhenItIsSilent) {
   ASSERT_TRUE(Start());
+  const std::string idle = Frame().MainStatusBar()->GetPaneText(0).toStdString();
   auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(TwoNotes().string()));
   ASSERT_NE(doc, nullptr);
   CSequencePlayback* playback = CSequencePlayback::Of(*doc);
@@ -51,9 +54,9 @@ TEST_F(ProgramPlayback, ASequencePlaysThroughTheFrameAndSaysOnceWhenItIsSilent) 
   }
   if (CTimingLibrary::Instance().PlaysSilently()) {
     EXPECT_EQ(App().Playback()->SilentNotes(), 1);
-    EXPECT_EQ(Frame().MainStatusBar()->GetPaneText(0).toStdString(), App().Playback()->SilentNote());
     EXPECT_EQ(App().Playback()->SilentNote().rfind("Playing silently: ", 0), 0u);
   }
+  EXPECT_EQ(Frame().MainStatusBar()->GetPaneText(0).toStdString(), idle) << "the note goes when playback ends";
   Stop();
 }
 
