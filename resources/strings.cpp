@@ -1004,6 +1004,8 @@ constexpr StringEntry kStrings[] = {
     {63005, "Settings\nDirManual\n"},
     {63006,
      "Can't connect to MIDI device. \nPlease check cable connections and \"Midi devices...\" settings in Vuvoze."},
+    {63007,
+     "There is no MIDI input device to record from.\nPlease connect one and choose it in \"Midi devices...\"."},
     {63009, "Ritenuto Properties"},
     {63010, "Staccato"},
     {63011, "Tenuto"},

@@ -6,6 +6,7 @@
 #include "midi/mid_doc.h"
 #include "midi/sequence_views.h"
 #include "midi/sequencer_hooks.h"
+#include "platform/core/ui.h"
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
 #include "playback/step_time_window.h"
@@ -246,8 +247,16 @@ void CSequenceTransport::OnPlayFromScore() {
   TogglePlay(false);
 }
 
+bool CSequenceTransport::HasRecordInput() const {
+  // The armed drum kit's keys are an input of their own.
+  if (m_doc.m_DrumKeyMap.IsArmed() || m_seq.System().Inputs().CountDevices() > 0) return true;
+  MessageBoxId(kIdsNoMidiInput, kMbOk | kMbIconStop);
+  return false;
+}
+
 void CSequenceTransport::ToggleRecord(int track) {
   CMidiRecorder& recorder = m_seq.m_Recorder;
+  if (!m_doc.m_bRecordMode && !HasRecordInput()) return;
   if (!m_doc.m_bRecordMode && !m_doc.NewViewDialog(true, kViewPianoRoll, track)) {
     m_doc.m_DrumKeyMap.Disarm();
     return;
@@ -606,6 +615,7 @@ bool CSequenceTransport::RunStepCommand(int command, bool restAfter) {
 
 bool CSequenceTransport::RecordNewTrack() {
   if (!m_doc.m_bRecordMode) {
+    if (!HasRecordInput()) return false;
     const int track = m_doc.m_Song.AddTrack(true, kNoTrack, true, true);
     if (track == kNoTrack || !m_doc.OpenView(kViewPianoRoll, track)) return false;
   }

@@ -110,7 +110,11 @@ class CSequenceTransport {
   void ForgetView(const ISequenceView& view);
   // Switches record mode; entering it asks for the view to record into (the track it names,
   // or kCurrentTrack). A cancelled choice leaves record mode off and the drum kit disarmed.
+  // Without a MIDI input device (and the drum kit not armed) it only says so
+  // (kIdsNoMidiInput).
   void ToggleRecord(int track);
+  // "There is no MIDI input device to record from. ..."
+  static constexpr uint32_t kIdsNoMidiInput = 63007;
   // Options > Virtual Drum Kit: arms the kit and enters record mode on its channel (10), or
   // disarms it and leaves record mode; an armed kit shows the playback console.
   void ToggleVirtualDrumKit();
@@ -155,10 +159,14 @@ class CSequenceTransport {
 
   // Record New Track: outside record mode, appends a track, opens a piano roll on it and
   // enters record mode into it; in record mode, leaves it. False when no track or view could
-  // be made.
+  // be made, or when there is no MIDI input device to record from (said as ToggleRecord says
+  // it).
   bool RecordNewTrack();
 
  private:
+  // Whether record mode has an input to record from: a MIDI input device or the armed drum
+  // kit. Says so when there is none.
+  bool HasRecordInput() const;
   // Starts a recording into the view (the recorder's settings decide synchro and step time).
   void StartRecording(ISequenceView* view);
   // Step-time recording into a view begins with the program the user picks for its slot.

@@ -12,6 +12,7 @@
 #include "images/image_files.h"
 #include "midi/drum_tracks.h"
 #include "platform/core/profile.h"
+#include "platform/timing/timing_library.h"
 #include "scorecontext/score_context.h"
 #include "scorefile/vez_file.h"
 #include "store/store_fixture.h"
@@ -43,7 +44,10 @@ void AppTest::TearDown() {
   m_app.reset();
   m_scope.reset();
   profile::SetFilePath("");
+  CTimingLibrary::Instance().SetStandInInputs({});
 }
+
+void AppTest::StandInMidiInput() { CTimingLibrary::Instance().SetStandInInputs({"Test keyboard"}); }
 
 CNoteweaveApp::StartOptions AppTest::DefaultOptions() {
   CNoteweaveApp::StartOptions o;

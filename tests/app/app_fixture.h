@@ -48,6 +48,9 @@ class AppTest : public ::testing::Test {
   std::filesystem::path PieceScoreFile(const std::string& text, const std::string& name = "piece.vez");
   // "eight.mid": eight quarter notes at 120 (four seconds).
   std::filesystem::path MakeEightQuarters();
+  // A MIDI keyboard stands in for the machine's input devices (it may have none) until the
+  // test ends: recording needs one. Before Start, the program opens it as it starts.
+  static void StandInMidiInput();
   // Texts of the messages shown so far.
   std::vector<std::string> Texts() const { return m_ui.Texts(); }
   // Runs command id while act handles the modal dialog of type D it opens; false when the

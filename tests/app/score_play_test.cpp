@@ -547,6 +547,7 @@ TEST_F(ScorePlay, TheVirtualDrumKitIsArmedFromAScoreJustOpened) {
 }
 
 TEST_F(ScorePlay, StepTimeRecordAsksForATrackAndItsProgramAndEndsOnTheSecondTime) {
+  StandInMidiInput();
   ASSERT_TRUE(Start());
   CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4\n");
   ASSERT_NE(score, nullptr);

@@ -25,6 +25,8 @@
 #include "app/transport_bar.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_track.h"
+#include "platform/core/resources.h"
+#include "platform/timing/timing_library.h"
 #include "playback/playback_console.h"
 #include "playback/playback_system.h"
 #include "playback/sequence_playback.h"
@@ -482,6 +484,20 @@ TEST_F(SequenceMenuTest, RecordAsksForATrackAndTheTransportBarRecordsIntoIt) {
   const int newTrack = int(doc->m_Song.m_Tracks.size());
   const size_t framesBefore = Frame().ChildFrames().size();
   CTransportBar& bar = *Frame().MiniConsole();
+
+  // With no MIDI input device Record says so and asks for no track.
+  if (CTimingLibrary::Instance().CountInputDevices() == 0) {
+    const size_t shown = Texts().size();
+    EXPECT_FALSE(RouteWithDialog<CNewViewDlg>(ID_REALTIME_RECORD,
+                                              [](CNewViewDlg& dlg) { dlg.Item<QPushButton>(IDC_CANCEL)->click(); }));
+    ASSERT_EQ(Texts().size(), shown + 1);
+    EXPECT_EQ(Texts().back(), LoadString(CSequenceTransport::kIdsNoMidiInput));
+    EXPECT_FALSE(doc->m_bRecordMode);
+    EXPECT_FALSE(playback->m_Recorder.m_bHasTarget);
+    EXPECT_EQ(Frame().ChildFrames().size(), framesBefore);
+    EXPECT_EQ(int(doc->m_Song.m_Tracks.size()), newTrack);
+  }
+  StandInMidiInput();
 
   // Cancelling the choice of a track leaves record mode off and opens nothing.
   ASSERT_TRUE(RouteWithDialog<CNewViewDlg>(ID_TRANSPORT_RECORD,

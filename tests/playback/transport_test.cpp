@@ -11,6 +11,7 @@
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
 #include "midi/sequencer_hooks.h"
+#include "platform/core/resources.h"
 #include "playback/drum_kit.h"
 #include "playback/playback_fixture.h"
 #include "playback/sequence_transport.h"
@@ -322,12 +323,14 @@ TEST_F(Transport, RecordModeIsLeftOffWhenNoViewIsChosen) {
   EXPECT_TRUE(Player().IsIdle());
 }
 
-// A song of two quarters on track 1 and an empty track 2, whose piano roll is the active view.
+// A song of two quarters on track 1 and an empty track 2, whose piano roll is the active view;
+// a keyboard stands in for the machine's MIDI input.
 class RecordInto : public Transport {
  protected:
   RecordInto() : m_record(*LoadWithEmptyTrack(), kViewPianoRoll) {
     m_record.track = 2;
     m_ui.activeView = &m_record;
+    m_timing.SetStandInInputs({"Test keyboard"});
   }
   CMidDoc* LoadWithEmptyTrack() {
     Load(SmfFile({{Tempo(0, k120)}, Notes({60, 62}, kQuarter), {}}));
@@ -759,6 +762,32 @@ TEST_F(RecordInto, TakingAStepBackRemovesTheLastChordAndNothingRecordedBefore) {
   EXPECT_EQ(notes(1), otherNotes);
   ASSERT_TRUE(transport.RunViewCommand(ID_VIEW_STOP_RECORD, &m_record));
   Recorder().SetStepTimeRecord(false);
+}
+
+// A machine without MIDI input: Record and Record New Track say so before anything is made or
+// armed; the virtual drum kit still records (its keys are the input).
+TEST_F(RecordInto, WithoutAnInputDeviceRecordSaysSoAndMakesNothing) {
+  m_timing.SetStandInInputs({});
+  CSequenceTransport transport(*m_pSeq);
+  m_ui.activateCreated = true;
+  const size_t tracks = m_doc->m_Song.m_Tracks.size();
+  const std::string noInput = LoadString(CSequenceTransport::kIdsNoMidiInput);
+  ASSERT_FALSE(noInput.empty());
+
+  transport.ToggleRecord(kCurrentTrack);
+  EXPECT_FALSE(transport.RecordNewTrack());
+  EXPECT_EQ(PlaybackTest::m_ui.Texts(), (std::vector<std::string>{noInput, noInput}));
+  EXPECT_FALSE(m_doc->m_bRecordMode);
+  EXPECT_FALSE(Recorder().m_bHasTarget);
+  EXPECT_EQ(m_doc->m_Song.m_Tracks.size(), tracks);
+  EXPECT_TRUE(m_ui.views.empty());
+  EXPECT_TRUE(m_ui.offered.empty());
+  EXPECT_EQ(m_record.slot, 0) << "the roll's voice is left as it was";
+
+  transport.ToggleVirtualDrumKit();
+  EXPECT_TRUE(m_doc->m_bRecordMode);
+  EXPECT_EQ(PlaybackTest::m_ui.Texts().size(), 2u);
+  transport.ToggleVirtualDrumKit();
 }
 
 // Record New Track: a new track with its piano roll, recorded into without a question; again,

@@ -285,6 +285,21 @@ TEST_F(ManualTimer, OnlyTheMuteBitOfTheChannelFlagsSilencesAChannel) {
   EXPECT_EQ(notes, expected);
 }
 
+// Where the machine has no MIDI input, declared stand-ins are its devices: counted, named,
+// opened as asked; taking them away leaves none.
+TEST_F(ManualTimer, StandInInputsAreListedAndOpenUntilTakenAway) {
+  EXPECT_EQ(m_timing.CountInputDevices(), 0);
+  EXPECT_EQ(m_timing.OpenInputs(1), 0u);
+  m_timing.SetStandInInputs({"Keys", "Pads"});
+  ASSERT_EQ(m_timing.CountInputDevices(), 2);
+  EXPECT_EQ(m_timing.InputDeviceName(1), "Pads");
+  EXPECT_EQ(m_timing.InputDeviceName(2), "");
+  EXPECT_EQ(m_timing.OpenInputs(0b111), 0b11u) << "only devices that are there open";
+  m_timing.SetStandInInputs({});
+  EXPECT_EQ(m_timing.CountInputDevices(), 0);
+  EXPECT_EQ(m_timing.OpenInputs(1), 0u);
+}
+
 TEST(TimingThread, PlaysOnItsOwnClockDeliversThroughPumpAndAllocatesNothing) {
   CLogSink log(1 << 14);
   TimingOptions options;

@@ -547,17 +547,33 @@ std::string CTimingLibrary::OutputDeviceName(int index) const {
                                                                               : std::string();
 }
 
-int CTimingLibrary::CountInputDevices() const { return m_pSequencer ? m_pSequencer->InputCount() : 0; }
-
-std::string CTimingLibrary::InputDeviceName(int index) const {
-  return m_pSequencer && index >= 0 && index < m_pSequencer->InputCount() ? m_pSequencer->InputName(index)
-                                                                          : std::string();
+int CTimingLibrary::CountInputDevices() const {
+  return (m_pSequencer ? m_pSequencer->InputCount() : 0) + int(m_standInInputs.size());
 }
 
+std::string CTimingLibrary::InputDeviceName(int index) const {
+  const int real = m_pSequencer ? m_pSequencer->InputCount() : 0;
+  if (index < 0 || index >= CountInputDevices()) return std::string();
+  return index < real ? m_pSequencer->InputName(index) : m_standInInputs[size_t(index - real)];
+}
+
+uint32_t CTimingLibrary::StandInInputMask() const {
+  const int real = m_pSequencer ? m_pSequencer->InputCount() : 0;
+  uint32_t mask = 0;
+  for (int i = real; i < CountInputDevices() && i < 32; ++i) mask |= 1u << i;
+  return mask;
+}
+
+void CTimingLibrary::SetStandInInputs(std::vector<std::string> names) { m_standInInputs = std::move(names); }
+
 uint32_t CTimingLibrary::OpenInputs(uint32_t mask) {
-  if (!m_pSequencer) return m_dwOpenInputs = 0;
-  Execute(Command(Command::kConnectInputs, mask));
-  return m_dwOpenInputs;
+  const uint32_t standIns = StandInInputMask();
+  if (m_pSequencer)
+    Execute(Command(Command::kConnectInputs, mask & ~standIns));
+  else
+    m_dwOpenInputs = 0;
+  // A stand-in has nothing to connect.
+  return m_dwOpenInputs | (mask & standIns);
 }
 
 void CTimingLibrary::CloseInputs() { OpenInputs(0); }

@@ -146,6 +146,10 @@ class CTimingLibrary {
   std::string InputDeviceName(int index) const;
   // Opens the input devices of the mask (bit n = device n) and returns those that opened.
   uint32_t OpenInputs(uint32_t mask);
+  // Input devices that stand for real ones where the machine has none (tests): listed after
+  // the machine's own, open as soon as they are asked for, and what they play comes through
+  // InjectInput. An empty list takes them away.
+  void SetStandInInputs(std::vector<std::string> names);
   void CloseInputs();
   void SetInputHandler(IMidiInputHandler* handler);
   // Replaces an output device (tests); null restores the library's own.
@@ -222,6 +226,9 @@ class CTimingLibrary {
   ITimingNotice* m_pNotice = nullptr;
   IMidiInputHandler* m_pInputHandler = nullptr;
   uint32_t m_dwOpenInputs = 0;
+  std::vector<std::string> m_standInInputs;
+  // The bits of the stand-in inputs in a device mask.
+  uint32_t StandInInputMask() const;
 };
 
 // The entry points the shell calls at start-up, at exit and after a fatal error in the
