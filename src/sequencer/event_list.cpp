@@ -779,8 +779,12 @@ void CElstView::OnUpdate(IDocumentObserver* sender, long hint, void* object) {
 }
 
 void CElstView::OnActivateView(bool active) {
-  // Leaving the view applies the pending edits of its row.
-  if (!active) m_pList->CloseEditors(true);
+  // Leaving the view applies the pending edits of its row. The list has no read-out of its
+  // own: coming to the front it clears what another window left in the read-out's panes.
+  if (active)
+    ShowSequenceReadout(this, {}, {});
+  else
+    m_pList->CloseEditors(true);
 }
 
 std::span<const uint32_t> CElstView::MenuCommandsLeftOut() const {

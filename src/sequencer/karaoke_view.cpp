@@ -203,14 +203,20 @@ int CKaraokeView::DrawGlyphRow(QPainter& p) {
   return count;
 }
 
+size_t CKaraokeView::CurrentSyllable(size_t line) const {
+  CMidDoc* doc = GetMidDoc();
+  if (!doc || line >= doc->m_LyricLines.size() || doc->m_LyricLines[line].empty()) return 0;
+  const int32_t last = int32_t(doc->m_LyricLines[line].size()) - 1;
+  return size_t(std::clamp<int32_t>(line < doc->m_LyricPos.size() ? doc->m_LyricPos[line] : 0, 0, last));
+}
+
 int CKaraokeView::CurrentLeft(size_t line) const {
   CMidDoc* doc = GetMidDoc();
   const int x0 = BallLeft();
   if (!doc || line >= doc->m_LyricLines.size() || line >= m_widths.size()) return x0;
   const LyricList& list = doc->m_LyricLines[line];
   if (list.empty()) return x0;
-  const size_t cur = size_t(
-      std::clamp<int32_t>(line < doc->m_LyricPos.size() ? doc->m_LyricPos[line] : 0, 0, int32_t(list.size()) - 1));
+  const size_t cur = CurrentSyllable(line);
   const int w = cur < m_widths[line].size() ? m_widths[line][cur] : 0;
   const int64_t e = list[cur].nEnd;
   // A syllable not yet begun waits at the ball.
@@ -219,6 +225,28 @@ int CKaraokeView::CurrentLeft(size_t line) const {
   // While it is sung it slides left past the ball, by its width over its duration.
   const double done = double(w) * double(std::llabs(int64_t(m_nTime) - s)) / double(std::llabs(e - s));
   return x0 - int(std::min<double>(w, done));
+}
+
+int CKaraokeView::LineLeft(size_t line, int width) const {
+  CMidDoc* doc = GetMidDoc();
+  const int start = CurrentLeft(line);
+  if (!doc || line >= doc->m_LyricLines.size() || line >= m_widths.size()) return start;
+  const LyricList& list = doc->m_LyricLines[line];
+  const std::vector<int32_t>& widths = m_widths[line];
+  if (list.empty()) return start;
+  const size_t cur = CurrentSyllable(line);
+  auto widthOf = [&](size_t i) { return i < widths.size() ? widths[i] : 0; };
+  // The word the syllable before the current one belongs to: back to a syllable that starts
+  // with a blank or follows one that ends with a blank.
+  int word = 0;
+  for (size_t i = cur; i-- > 0;) {
+    word += widthOf(i);
+    const std::string& text = list[i].strText;
+    if (!text.empty() && text.front() == ' ') break;
+    if (i > 0 && !list[i - 1].strText.empty() && list[i - 1].strText.back() == ' ') break;
+  }
+  const int room = std::max(0, width - start - widthOf(cur));
+  return start + std::clamp(word - start, 0, room);
 }
 
 void CKaraokeView::ShowTime(int32_t time) {
@@ -259,14 +287,13 @@ void CKaraokeView::DrawLine(QPainter& p, size_t line, int width) {
   CMidDoc* doc = GetMidDoc();
   const LyricList& list = doc->m_LyricLines[line];
   const std::vector<int32_t>& widths = m_widths[line];
-  const size_t cur = size_t(
-      std::clamp<int32_t>(line < doc->m_LyricPos.size() ? doc->m_LyricPos[line] : 0, 0, int32_t(list.size()) - 1));
+  const size_t cur = CurrentSyllable(line);
   const int top = LineTop(line);
   // The band of the line down to the next one: cleared whole, the text kept inside it (the
   // descenders of a syllable reach below the text size).
   const int height = m_nTextSize + kLineGap;
   const int x0 = BallLeft();
-  const int start = CurrentLeft(line);
+  const int start = LineLeft(line, width);
   p.save();
   p.setClipRect(QRect(0, top, width, height));
   p.fillRect(QRect(0, top, width, height), Qt::black);

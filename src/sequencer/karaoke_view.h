@@ -58,8 +58,14 @@ class CKaraokeView : public CMidView {
   int Amplitude() const;
   // The ball's column: its left edge.
   int BallLeft() const;
+  // The index of a line's current syllable (0 for an empty line).
+  size_t CurrentSyllable(size_t line) const;
   // Where the current syllable of a line begins (pixels) at the time shown.
   int CurrentLeft(size_t line) const;
+  // Where a line's current syllable is drawn in a window of the given width: moved right of
+  // CurrentLeft as far as the word sung before it needs to show whole, while the current
+  // syllable still fits.
+  int LineLeft(size_t line, int width) const;
   // The top of a line's text (pixels).
   int LineTop(size_t line) const;
   // The glyph row: the band from the ball's lowest point to the first line.

@@ -83,6 +83,10 @@ constexpr int kVoiceComboId = 20887;
 // The status bar's panes of the read-out under the mouse: the time, the key.
 constexpr int kTimePane = 1;
 constexpr int kNotePane = 2;
+// Puts a sequence window's read-out into those panes, when view is the active view (or the
+// only one). The panes hold a score's part and page while a score window is in front: a
+// sequence window shows its own read-out there (empty before the mouse gave one).
+void ShowSequenceReadout(const CView* view, const std::string& timeText, const std::string& noteText);
 
 // Zoom limits of the window extents (logical units on the view's extent of pixels).
 constexpr int32_t kMinZoomExtent = 128;
@@ -152,6 +156,7 @@ class CMidView : public CView, public ISequenceView, public IToolView {
   void DrawDragFrame(const MidiRect& deviceRect) override;
   void SetToolCursor(int cursor) override;
   void ShowCursorInfo(int x, int y) override;
+  void OnActivateView(bool active) override;
   CMidDoc* ToolDocument() const override { return GetMidDoc(); }
   bool IsDispatchingTools() const override { return m_tools.IsDispatching(); }
 

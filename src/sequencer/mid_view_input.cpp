@@ -144,17 +144,25 @@ void CMidView::GetCursorInfo(int x, int y, std::string* timeText, std::string* n
   }
 }
 
-void CMidView::ShowCursorInfo(int x, int y) {
-  GetCursorInfo(x, y, &m_strTimeInfo, &m_strNoteInfo);
-  // The time under the mouse in the status bar's pane 1, the key in pane 2 (the panes of
-  // the view that is active, or of the only one).
+void ShowSequenceReadout(const CView* view, const std::string& timeText, const std::string& noteText) {
   CWinApp* app = CWinApp::Current();
   CMDIFrameWnd* main = app ? app->m_pMainWnd : nullptr;
   CStatusBar* bar = main ? main->FrameStatusBar() : nullptr;
   if (!bar || bar->PaneCount() <= kNotePane) return;
-  if (main->MDIGetActive() && main->GetActiveView() != static_cast<CView*>(this)) return;
-  bar->SetPaneText(kTimePane, QString::fromStdString(m_strTimeInfo));
-  bar->SetPaneText(kNotePane, QString::fromStdString(m_strNoteInfo));
+  if (main->MDIGetActive() && main->GetActiveView() != view) return;
+  bar->SetPaneText(kTimePane, QString::fromStdString(timeText));
+  bar->SetPaneText(kNotePane, QString::fromStdString(noteText));
+}
+
+void CMidView::ShowCursorInfo(int x, int y) {
+  GetCursorInfo(x, y, &m_strTimeInfo, &m_strNoteInfo);
+  // The time under the mouse in the status bar's pane 1, the key in pane 2.
+  ShowSequenceReadout(this, m_strTimeInfo, m_strNoteInfo);
+}
+
+void CMidView::OnActivateView(bool active) {
+  // The panes still hold what the window in front before wrote there.
+  if (active) ShowSequenceReadout(this, m_strTimeInfo, m_strNoteInfo);
 }
 
 // ---- the document's hints ----

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <typeinfo>
 
 #include "app/app_fixture.h"
 #include "app/mainframe.h"
@@ -356,6 +357,39 @@ TEST_F(SequenceMenuTest, SaveAsRenamesTheOverviewsTitleBoxAndEveryWindow) {
   const QImage after = overview->grab(corner).toImage();
   EXPECT_NE(after, before) << "the title box shows the new name";
   for (ISequenceView* view : views) EXPECT_EQ(view->GetFrameText(), "renamed.mid" + suffixes[view]);
+  Stop();
+}
+
+// The status bar's second and third panes show a score's part and page while a score window
+// is in front; a sequence window coming to the front shows its own read-out there (time and
+// key under the mouse, nothing before the mouse gave one), never the score's fields.
+TEST_F(SequenceMenuTest, ASequenceWindowInFrontShowsNoScorePartOrPage) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  for (int kind : {kViewOverview, kViewEventList, kViewKaraoke}) ASSERT_TRUE(doc->OpenView(kind, kNoTrack));
+  QApplication::processEvents();
+  CStatusBar& bar = *Frame().FrameStatusBar();
+  const int part = bar.CommandToIndex(21), page = bar.CommandToIndex(22);
+  ASSERT_GE(part, 0);
+  ASSERT_GE(page, 0);
+  std::vector<ISequenceView*> windows;
+  for (IDocumentObserver* v : doc->Views())
+    if (auto* view = dynamic_cast<ISequenceView*>(v)) windows.push_back(view);
+  ASSERT_EQ(windows.size(), 4u) << "piano roll, overview, event list, karaoke";
+  for (ISequenceView* view : windows) {
+    // What a score window in front left there (and what the panes start with).
+    bar.SetPaneText(part, "Part 1 / 1");
+    bar.SetPaneText(page, "Page 1 / 1");
+    view->ActivateFrame();
+    QApplication::processEvents();
+    ASSERT_EQ(Frame().GetActiveView(), dynamic_cast<CView*>(view));
+    Frame().OnIdleUpdateCmdUI();
+    for (int pane : {part, page}) {
+      EXPECT_FALSE(bar.GetShownText(pane).startsWith("Part")) << typeid(*view).name();
+      EXPECT_FALSE(bar.GetShownText(pane).startsWith("Page")) << typeid(*view).name();
+    }
+  }
   Stop();
 }
 

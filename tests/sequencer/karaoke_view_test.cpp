@@ -194,6 +194,52 @@ TEST_F(Karaoke, ALineDrawnAgainLeavesNothingOfWhatItShowedBefore) {
   EXPECT_EQ(inked(), 0);
 }
 
+// A word sung just before the current syllable and wider than the room left of the ball
+// shows whole: the line moves right rather than cutting the word at the window's left edge.
+// Its ink in a narrow window equals its ink in a wide one, where nothing is cut.
+TEST_F(Karaoke, TheWordBeforeTheCurrentOneShowsWhole) {
+  struct Case {
+    const char* what;
+    LyricList line;
+  };
+  const Case cases[] = {
+      {"a word of one syllable", {{0, 96, "Brothers "}, {96, 192, "come"}}},
+      {"a word of two syllables", {{0, 48, "Wan-"}, {48, 96, "der "}, {96, 192, "on"}}},
+  };
+  // The grey of the sung syllables (the previous word's ink) or the red of the current one.
+  auto ink = [&](bool grey) {
+    const QImage& picture = view->Picture();
+    const int top = view->LineTop(0), width = view->ClientRect().width();
+    int n = 0;
+    for (int y = top; y < top + view->m_nTextSize + 5; ++y)
+      for (int x = 0; x < width; ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        const bool isGrey = c.red() == c.green() && c.green() == c.blue();
+        n += c != Qt::black && (grey ? isGrey : c.green() == 0 && c.blue() == 0);
+      }
+    return n;
+  };
+  for (const Case& c : cases) {
+    const size_t cur = c.line.size() - 1;
+    Resize(1200, 400);
+    SetLine(c.line);
+    // Playback moves a line on by one syllable a step.
+    for (const LyricEntry& syllable : c.line) view->ShowTime(syllable.nTime);
+    ASSERT_EQ(doc->m_LyricPos[0], int32_t(cur)) << c.what;
+    const int whole = ink(true), sung = ink(false);
+    ASSERT_GT(whole, 100) << c.what;
+    ASSERT_GT(sung, 100) << c.what;
+    Resize(400, 400);
+    view->m_bLayoutValid = false;
+    view->ShowTime(c.line[cur].nTime);
+    int wordWidth = 0;
+    for (size_t i = 0; i < cur; ++i) wordWidth += Width(i);
+    ASSERT_GT(wordWidth, view->BallLeft()) << c.what << ": the word is wider than the room left of the ball";
+    EXPECT_GE(ink(true) * 100, whole * 97) << c.what;
+    EXPECT_GE(ink(false) * 100, sung * 97) << c.what << ": the syllable being sung still shows whole";
+  }
+}
+
 TEST_F(Karaoke, OptionsSetTheTextSizeTheBallAndTheDashes) {
   struct Case {
     uint32_t id;
