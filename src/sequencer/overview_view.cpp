@@ -28,10 +28,10 @@ constexpr int32_t kInitialViewYExt = -512;
 constexpr int32_t kMinNoteSize = 4;
 // Row events are drawn two pixels inside their row's borders.
 constexpr int kRowInset = 2;
-// "Track %2u : name" as the frames title tracks.
-constexpr int kLabelNameFlags = 7;
-constexpr size_t kLabelNameSize = 128;
-constexpr int kLabelMargin = 3;
+// A label reads "%2u : name" (the number alone for a track without a name), at most 80
+// characters: the row is narrow, the frame titles say "Track".
+constexpr int kLabelNameFlags = 6;
+constexpr size_t kLabelNameSize = 80;
 constexpr QColor kLabelBackground(255, 255, 255);
 constexpr QColor kSelectedLabel(0, 0, 128);
 constexpr QColor kSelectedLabelText(255, 255, 255);
@@ -58,10 +58,17 @@ QFont TitleFont(int pixels) {
 }
 
 QFont LabelFont(int pixels) {
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(std::max(6, pixels));
+  QFont font(QStringLiteral("Liberation Serif"));
+  font.setStyleHint(QFont::Serif);
+  font.setPixelSize(std::max(1, pixels));
   return font;
+}
+
+// The text's room in a box: a fifth of the box's height off each side, a tenth off the top and
+// the bottom (the title box and the labels alike).
+QRect TextRoom(const QRect& box) {
+  const int h = box.height();
+  return box.adjusted(h / 5, h / 10, -(h / 5), -(h / 10));
 }
 
 }  // namespace
@@ -312,10 +319,15 @@ void COverView::OnDraw(const QRect& updateRect) {
   m_bPainting = 0;
 }
 
+int COverView::LabelFontPixels(int rowPixels, int columnWidth) {
+  // Two fifths of the row, never wider than the label column.
+  return std::max(1, std::min(rowPixels * 2 / 5, columnWidth));
+}
+
 void COverView::DrawLabels(QPainter& p, const std::vector<int>& tracks) {
   CMidDoc* doc = GetMidDoc();
   const int rowPixels = std::max(1, m_mapDC.LPtoDPSizeY(-m_LogDY));
-  p.setFont(LabelFont(std::min(rowPixels * 2 / 5, KeybWidth / 6)));
+  p.setFont(LabelFont(LabelFontPixels(rowPixels, KeybWidth)));
   for (size_t r = 0; r < tracks.size(); ++r) {
     const int top = m_mapDC.LPtoDPY(-int32_t(r) * m_LogDY);
     const QRect box(0, top, KeybWidth - 1, rowPixels);
@@ -327,8 +339,8 @@ void COverView::DrawLabels(QPainter& p, const std::vector<int>& tracks) {
     if (!track) continue;
     p.setPen(selected ? kSelectedLabelText : kLabelText);
     const QString name = QString::fromStdString(track->GetDisplayName(kLabelNameFlags, kLabelNameSize));
-    const QRect text = box.adjusted(kLabelMargin, 0, -kLabelMargin, 0);
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(name, Qt::ElideRight, text.width()));
+    // One line, cut at the text's room.
+    p.drawText(TextRoom(box), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
     // The label's tool for this view: found, or made and put at the tail of the list.
     auto* tool = static_cast<CTrackLabelTool*>(track->FindEditTool(this));
     if (!tool) {
@@ -349,7 +361,7 @@ void COverView::DrawTitleBox(QPainter& p, const QRect& box) {
   p.drawRect(box.adjusted(1, 1, -2, -2));
   p.setFont(TitleFont(std::min(h * 2 / 3, box.width())));
   p.setPen(kTitleText);
-  const QRect text = box.adjusted(h / 5, h / 10, -h / 5, -h / 10);
+  const QRect text = TextRoom(box);
   const QString title = QString::fromStdString(doc->m_Song.GetTitleText());
   p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
              p.fontMetrics().elidedText(title, Qt::ElideRight, text.width()));

@@ -36,6 +36,9 @@ class COverView : public CMidView {
 
   COverView(CDocTemplate& tmpl, CDocumentBase& doc);
 
+  // The pixel height of the track labels' font for rows and a label column of these sizes.
+  static int LabelFontPixels(int rowPixels, int columnWidth);
+
   int GetViewKind() const override { return kViewOverview; }
   // The overview shows no one track: the track is ignored.
   void SetViewTrack(int track, int channelSlot) override;

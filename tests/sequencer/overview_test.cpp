@@ -242,6 +242,43 @@ TEST_F(Overview, DraggingALabelsEdgesZoomsTheRowsAndTheLabelColumn) {
   EXPECT_EQ(view.KeybWidth, 150);
 }
 
+// A label's font is two fifths of the row high, never more than the label column is wide.
+TEST(OverviewLabels, TheFontTakesTwoFifthsOfTheRowWithinTheColumn) {
+  struct Case {
+    int row, column, pixels;
+  };
+  for (const Case& c : {Case{32, 100, 12}, Case{200, 100, 80}, Case{200, 30, 30}, Case{2, 100, 1}})
+    EXPECT_EQ(COverView::LabelFontPixels(c.row, c.column), c.pixels) << c.row << " " << c.column;
+}
+
+// A label shows the track's number and name, "%2u : name", kept a fifth of the row's height
+// off its sides: a long name is cut there, a track without a name shows its number alone.
+TEST_F(Overview, ALabelShowsNumberAndNameInsideItsMargins) {
+  doc.m_Song.GetTrack(1)->SetTrackName("Melody of the first violins and the flutes", false);
+  const QImage picture = scene.Render();
+  const int row = 32, margin = row / 5;
+  // The columns of a row's label that hold ink (its frame left out).
+  auto inkColumns = [&](int r) {
+    const int top = view.AxesWidth + r * row;
+    int first = -1, last = -1;
+    for (int x = 1; x < view.KeybWidth - 2; ++x)
+      for (int y = top + 2; y < top + row - 2; ++y)
+        if (picture.pixelColor(x, y) != QColor(Qt::white)) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    return std::pair{first, last};
+  };
+  const auto [nameLeft, nameRight] = inkColumns(0);
+  ASSERT_GE(nameLeft, 0) << "track 1's label shows text";
+  EXPECT_GE(nameLeft, margin);
+  EXPECT_LE(nameRight, view.KeybWidth - 2 - margin);
+  const auto [numberLeft, numberRight] = inkColumns(1);
+  ASSERT_GE(numberLeft, margin);
+  EXPECT_LE(numberRight - numberLeft, COverView::LabelFontPixels(row, view.KeybWidth)) << "one digit, no word";
+}
+
 // A note changed in one track repaints that note in its row, not the whole view.
 TEST_F(Overview, AnEditRepaintsWhatChangedInItsRow) {
   scene.Render();
