@@ -4,6 +4,7 @@
 // Group removes it, and Edit Shape writes a reshaped slur back. One undo step of the staff.
 
 #include <cstring>
+#include <limits>
 
 #include "editor/curve_layout.h"
 #include "editor/palette_state.h"
@@ -61,8 +62,13 @@ int CScoreEditor::ApplySlurTool(int, Rect* rect, const CZoomRatio*) {
       if (slur && slur->m_dwTag == kTagSlur) {
         slur->m_nAnchorOffset = 0;
         if (mode & kModeHiddenSymbols) slur->m_bFlags |= kRecordHidden;
+        // The slur's width is that of the selected chords it spans; its height is where it was
+        // dragged, beside the staff and clear of the notes, so the chords are looked for over
+        // the slur's width at any height.
         Rect chords;
         slur->m_rcBounds.ToRect(&chords);
+        chords.top = std::numeric_limits<int16_t>::min();
+        chords.bottom = std::numeric_limits<int16_t>::max();
         if (ShapeSlur(*this, kEditRow, begin, end, chords, bend, nullptr, nullptr) < 0) {
           // A slur that cannot be shaped does not stay.
           DeleteMarking(h, Rect16(-1, -1, -1, int16_t(begin)), SK_SLUR, 0);

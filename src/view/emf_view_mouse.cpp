@@ -59,6 +59,12 @@ constexpr int kToolLegato = 16436;
 // "The slur was dragged over a staff that is not the active one ..."
 constexpr uint32_t kIdsSlurOnInactiveStaff = 65343;
 
+// The tools whose marks take their extent from the chords selected on the staff: Legato and the
+// two hairpins.
+constexpr bool TakesChordsOfBandWidth(int tool) {
+  return tool == kToolLegato || tool == kToolCrescendo || tool == kToolDecrescendo;
+}
+
 unsigned ButtonsOf(Qt::MouseButtons b) {
   return (b & Qt::LeftButton ? kMouseLeft : 0u) | (b & Qt::RightButton ? kMouseRight : 0u);
 }
@@ -761,12 +767,20 @@ void CEMFView::Release(QMouseEvent* e) {
     const bool upwards = m_tracker.m_rect.top > m_tracker.m_rect.bottom;
     m_tracker.End(true);
     m_bBandActive = false;
-    if ((m_dwToolClass & kPressAppliesTool) &&
-        !InsertAtRect(upwards ? Rect{band.left, band.bottom, band.right, band.top} : band) &&
-        m_palettes.GetCurrentTool() == kToolLegato && !BandMeetsActiveStaff(band))
-      // A slur belongs to the active staff: one dragged over another (grey) staff is not
-      // drawn, and the user is told why.
-      MessageBoxId(kIdsSlurOnInactiveStaff, kMbOk | kMbIconInformation);
+    if (m_dwToolClass & kPressAppliesTool) {
+      // Slurs and hairpins span the chords selected on their staff, and are drawn beside the
+      // staff, clear of its notes: the chords they take are those of the band's width on the
+      // staff it was dragged beside, whether or not it reached down (or up) to them.
+      Rect staff;
+      if (TakesChordsOfBandWidth(m_palettes.GetCurrentTool()) && ed->GetStaffRect(kEditRow, &staff))
+        SelectInRect({band.left, std::min(band.top, staff.top), band.right, std::max(band.bottom, staff.bottom)},
+                     !(e->modifiers() & Qt::ControlModifier));
+      if (!InsertAtRect(upwards ? Rect{band.left, band.bottom, band.right, band.top} : band) &&
+          m_palettes.GetCurrentTool() == kToolLegato && !BandMeetsActiveStaff(band))
+        // A slur belongs to the active staff: one dragged over another (grey) staff is not
+        // drawn, and the user is told why.
+        MessageBoxId(kIdsSlurOnInactiveStaff, kMbOk | kMbIconInformation);
+    }
     if (m_dwToolClass & kPressSelectsAtEnd) SelectInRect({0, 0, 0, 0}, !(e->modifiers() & Qt::ControlModifier));
     if (!(m_dwToolClass & kPressKeepsBand)) {
       if (m_dwToolClass & kPressSelectsLive) FixTupletSelection(*ed, kEditRow);

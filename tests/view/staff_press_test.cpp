@@ -1,7 +1,9 @@
 // A press acts on the staff under it, as the score plays it: a dynamic clicked under a staff of
-// another system than the active one goes to that staff and is heard in its measures; a
-// dynamic clicked beside the staff, where it has no measure, is refused with a message.
+// another system than the active one, and a slur, hairpin or pedal line dragged beside a staff,
+// go to that staff and are heard in its measures; a dynamic clicked beside the staff, where it
+// has no measure, is refused with a message.
 
+#include <map>
 #include <set>
 
 #include "store/playback_values.h"
@@ -66,6 +68,26 @@ class StaffPress : public PieceEditing {
         }
     return out;
   }
+  // The velocities of a track's notes by measure (from 1), each measure's notes in time order.
+  std::map<int, std::vector<int>> Velocities(int track) {
+    std::map<int, std::vector<int>> out;
+    for (const SmfNote& n : Played())
+      if (n.track == track) out[int(n.onset / kTicksPerMeasure) + 1].push_back(n.velocity);
+    return out;
+  }
+  // The times (96 ticks a quarter) of the pedal presses of each track.
+  std::map<int, std::vector<int64_t>> PedalPresses() {
+    std::map<int, std::vector<int64_t>> out;
+    CMidDoc* doc = m_midi.GetScoreMidDoc(Doc().GetScoreStore(), H(), false);
+    std::vector<uint8_t> bytes;
+    if (!doc || !doc->m_Song.WriteMidiData(kWriteFormat1, bytes)) return out;
+    const SmfFile f = ReadSmf(bytes);
+    for (size_t t = 0; t < f.tracks.size(); ++t)
+      for (const SmfEvent& e : f.tracks[t])
+        if (e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0xB0 && e.bytes[1] == 64 && e.bytes[2] >= 64)
+          out[int(t)].push_back(f.division > 0 ? e.time * 96 / f.division : e.time);
+    return out;
+  }
   // The active staff is the treble of the first system, and the pointer has not passed over
   // any other staff.
   void ActivateFirstTreble() {
@@ -114,6 +136,65 @@ TEST_F(MarkBesideStaff, ADynamicClickedBesideTheStaffIsRefusedWithAMessage) {
   ASSERT_EQ(m_harness->Ui().Messages().size(), 1u);
   EXPECT_EQ(m_harness->Ui().Messages()[0].text,
             "The mark was not placed: the click lies beside the staff, where it has no measure.");
+}
+
+// Each spanner tool dragged over the second measure of a staff, from beside the staff: on the
+// active staff, on the other staff of its system and on a staff of another system. Each lands
+// on the staff dragged beside, once, and the hairpins and pedal lines are heard there. The slur
+// and the hairpins drew nothing: they span the chords the band selects, and a band beside the
+// staff, clear of the notes, selected none (and a slur was shaped only over chords its own
+// rectangle met, which one drawn above the notes meets nowhere).
+TEST_F(StaffPress, SpannersDraggedBesideAStaffLandOnThatStaff) {
+  const struct {
+    const char* what;
+    int tool;
+    uint32_t tag;
+    bool upwards;  // dragged up towards the staff, bending the slur below the notes
+  } tools[] = {
+      {"slur", 16436, kTagSlur, true},
+      {"crescendo hairpin", 16504, kTagDynamicLine, false},
+      {"decrescendo hairpin", 16505, kTagDynamicLine, false},
+      {"pedal line", 16534, kTagPedalLine, false},
+      {"pedal line, second style", 16535, kTagPedalLine, false},
+  };
+  const struct {
+    const char* what;
+    int staff, system;
+  } targets[] = {
+      {"the active staff", 0, 0}, {"the other staff of its system", 1, 0}, {"a staff of another system", 0, 2}};
+  const std::string plain = Bytes();
+  const std::map<int, std::vector<int>> trebleVelocities = Velocities(kTrebleTrack),
+                                        bassVelocities = Velocities(kBassTrack);
+  for (const auto& t : tools)
+    for (const auto& target : targets) {
+      SCOPED_TRACE(std::string(t.what) + " on " + target.what);
+      ActivateFirstTreble();
+      Use(kModeInsert, t.tool);
+      const Rect staff = StaffRect(target.staff, target.system);
+      const Rect first = ColumnRect(target.staff, target.system, 4), last = ColumnRect(target.staff, target.system, 5);
+      const int height = staff.bottom - staff.top;
+      // Below the staff, clear of its notes (the first system stands at the page's top).
+      const int nearY = staff.bottom + height / 2, farY = staff.bottom + height;
+      Drag({first.left - 2, t.upwards ? farY : nearY}, {last.right + 2, t.upwards ? nearY : farY});
+      EXPECT_EQ(Where(t.tag), (std::vector<std::pair<int, int>>{{target.system, target.staff}}));
+      // Heard on the staff dragged beside only, in the measure dragged over.
+      const int measure = target.system * 4 + 2;
+      const bool treble = target.staff == 0;
+      const int track = treble ? kTrebleTrack : kBassTrack;
+      EXPECT_EQ(Velocities(treble ? kBassTrack : kTrebleTrack), treble ? bassVelocities : trebleVelocities);
+      if (t.tag == kTagDynamicLine) {
+        EXPECT_NE(Velocities(track).at(measure), (treble ? trebleVelocities : bassVelocities).at(measure));
+      }
+      if (t.tag == kTagPedalLine) {
+        const auto presses = PedalPresses();
+        ASSERT_EQ(presses.size(), 1u);
+        ASSERT_EQ(presses.begin()->first, track);
+        for (int64_t at : presses.begin()->second) EXPECT_EQ(at / kTicksPerMeasure + 1, measure) << at;
+      }
+      ASSERT_TRUE(Doc().OnEditUndo());
+      Enter(0);
+      ASSERT_TRUE(Bytes() == plain) << "one undo step";
+    }
 }
 
 }  // namespace
