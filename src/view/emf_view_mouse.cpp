@@ -770,9 +770,11 @@ void CEMFView::Release(QMouseEvent* e) {
     if (m_dwToolClass & kPressAppliesTool) {
       // Slurs and hairpins span the chords selected on their staff, and are drawn beside the
       // staff, clear of its notes: the chords they take are those of the band's width on the
-      // staff it was dragged beside, whether or not it reached down (or up) to them.
+      // staff it was dragged beside, whether or not it reached down (or up) to them. A band
+      // that lies over another staff's room is left as it is.
       Rect staff;
-      if (TakesChordsOfBandWidth(m_palettes.GetCurrentTool()) && ed->GetStaffRect(kEditRow, &staff))
+      if (TakesChordsOfBandWidth(m_palettes.GetCurrentTool()) && BandMeetsActiveStaff(band) &&
+          ed->GetStaffRect(kEditRow, &staff))
         SelectInRect({band.left, std::min(band.top, staff.top), band.right, std::max(band.bottom, staff.bottom)},
                      !(e->modifiers() & Qt::ControlModifier));
       if (!InsertAtRect(upwards ? Rect{band.left, band.bottom, band.right, band.top} : band) &&
