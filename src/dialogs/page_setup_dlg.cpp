@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/ui.h"
 #include "scorecontext/score_context.h"
 #include "store/store.h"
 #include "structure/page_setup.h"

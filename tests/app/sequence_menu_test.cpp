@@ -46,6 +46,7 @@ namespace {
 
 // The show bit of the step-time keypad window in the program's options.
 constexpr uint32_t kStepKeypadShown = 0x80;
+constexpr uint32_t kFileSaveAsCommand = 57604;  // the frame's File > Save As
 
 struct ItemState {
   bool enabled;
@@ -351,7 +352,7 @@ TEST_F(SequenceMenuTest, SaveAsRenamesTheOverviewsTitleBoxAndEveryWindow) {
 
   const std::string renamed = (m_dir / "renamed.mid").string();
   m_ui.AnswerFiles({renamed});
-  ASSERT_TRUE(Frame().route(ID_FILE_SAVE_AS));
+  ASSERT_TRUE(Frame().route(kFileSaveAsCommand));
   ASSERT_EQ(doc->GetPathName(), renamed);
   QApplication::processEvents();
   const QImage after = overview->grab(corner).toImage();
