@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "recog_test_util.h"
@@ -762,6 +763,67 @@ TEST(LineShapes, ABracketUnderTheNotesIsFoundLevelOrSloping) {
       EXPECT_EQ(std::vector<int>({b->rect.left, b->rect.right}), std::vector<int>({100, 260}));
     }
     EXPECT_EQ(complete, 1);
+  }
+}
+
+// The italic 3 of hairlines as thinner print leaves it at 300 dpi (line spacing 19): the right
+// side of its upper bowl, its middle stroke running into the right side of its lower bowl, and
+// the left end of its foot; its top and the rest of its foot are gone.
+const std::vector<const char*> kThinnedItalicThree = {
+    "...........##..", "............##.", ".............#.", ".............#.", ".............#.", "............##.",
+    "............#..", "...............", "...............", ".......###.....", ".......####....", ".........###...",
+    "..........##...", "..........##...", "...........#...", "...........#...", "...........#...", "...........#...",
+    "...........#...", "...............", "...............", "...............", "###............"};
+// The same 3 printed at 200 dpi (line spacing 13): its top stroke reduced to the bowl's right
+// side, its foot a piece of its own.
+const std::vector<const char*> kLowDpiItalicThree = {
+    "........##.", ".........##", ".........##", ".........##", "........##.", ".......#...", "....###....", "......###..",
+    ".......##..", "........#..", "........#..", "........#..", "........#..", ".......#...", "##....#....", "####......."};
+
+// Ink drawn as Pixels draws it, each row read right to left (`width` columns).
+Ink MirroredPixels(int x, int y, int width, std::vector<const char*> rows) {
+  const Ink drawn = Pixels(x, y, std::move(rows));
+  return [=](int px, int py) { return px >= x && px < x + width && drawn(2 * x + width - 1 - px, py); };
+}
+
+// A bracket over a staff at row 300 whose line (two rows at row 200) is broken from x 180 to
+// 212 by its number, hooks ten rows down at its ends (x 100 and 292); the number's top 10 rows
+// above the line, as one engraver prints it. Thin print breaks that engraver's italic 3 into
+// hairline pieces; the pieces are read as the 3 between the halves, and nothing else is.
+TEST(LineShapes, ABracketsThreeBrokenByThinPrintIsReadBetweenItsHalves) {
+  const Ink halves = Any({Box(100, 200, 180, 202), Box(212, 200, 292, 202), Box(100, 200, 102, 211),
+                          Box(290, 200, 292, 211)});
+  const struct {
+    const char* name;
+    int spacing;
+    Ink number;
+    bool found;
+  } cases[] = {
+      {"the 3 of thinner print", 19, Pixels(190, 190, kThinnedItalicThree), true},
+      {"the 3 printed at 200 dpi", 13, Pixels(192, 192, kLowDpiItalicThree), true},
+      {"the thinned 3 turned over: its left side closed", 19, MirroredPixels(190, 190, 15, kThinnedItalicThree), false},
+      {"its pieces without the middle stroke", 19,
+       [](int x, int y) { return Pixels(190, 190, kThinnedItalicThree)(x, y) && (y < 199 || y > 203); }, false},
+      {"its pieces without the foot", 19,
+       [](int x, int y) { return Pixels(190, 190, kThinnedItalicThree)(x, y) && y < 210; }, false},
+      {"a thinned 3 twice the spacing's height", 9, Pixels(190, 190, kThinnedItalicThree), false},
+      {"nothing between the halves", 19, [](int, int) { return false; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(Any({halves, c.number}), 300, c.spacing);
+    ASSERT_TRUE(d.ok);
+    d.loc.findTriplets = true;
+    d.loc.ScanRegion(0, 100, 600, 290);
+    d.loc.SelectStaff(0);
+    d.loc.Detectors().FinishBrackets(d.loc);
+    std::vector<const CLineCandidate*> complete;
+    for (const auto& b : d.loc.brackets)
+      if (!b->leftEnd.IsEmpty() && !b->rightEnd.IsEmpty()) complete.push_back(b.get());
+    ASSERT_EQ(complete.size(), c.found ? 1u : 0u);
+    if (!c.found) continue;
+    EXPECT_EQ(complete[0]->side, -1);
+    EXPECT_EQ(std::vector<int>({complete[0]->rect.left, complete[0]->rect.right}), std::vector<int>({100, 292}));
   }
 }
 

@@ -59,8 +59,13 @@ bool MeetsCompleteBracket(const CLineLocalizer& loc, const Rect& r) {
   return false;
 }
 
-bool HoldsThree(const CLineLocalizer& loc, Rect box, int side) {
-  if (box.IsEmpty() || loc.IsTupletThree(box, side > 0 ? 1 : 0, true, false) == 0) return false;
+// `gap`: the box is the gap between a bracket's two halves, whose 3 may be read from the pieces
+// thin print leaves of it.
+bool HoldsThree(const CLineLocalizer& loc, Rect box, int side, bool gap = false) {
+  const Rect gapBox = box;
+  bool got = !box.IsEmpty() && loc.IsTupletThree(box, side > 0 ? 1 : 0, true, false) != 0;
+  if (!got && gap) got = loc.IsBrokenTupletThree(gapBox, &box);
+  if (!got) return false;
   // A filled head, thinned or thickened, can pass for a 3; a number that is largely a head the
   // page read makes no tuplet of the notes around it.
   return !loc.Source() || loc.Source()->HeadShareCovered(box) < kThreeOnHeadShare;
@@ -134,7 +139,7 @@ bool CLineCandidate::JoinHalf(CLineCandidate& half, CLineLocalizer& loc) {
     taken = &rightEnd;
   }
   if (!taken) return false;
-  if (HoldsThree(loc, GetInnerArea(0), side)) return true;
+  if (HoldsThree(loc, GetInnerArea(0), side, true)) return true;
   // No number between the halves: both stay as they were.
   *taken = Rect{};
   rect = before;

@@ -279,6 +279,11 @@ class CLineLocalizer : public CStaveParams {
   // the rectangle is cut off first, at its top near the staff's bottom line (mode 1) or at its
   // bottom near the staff's top line (mode 0), and a box lower than a line spacing is refused.
   int IsTupletThree(Rect& rect, int mode, bool withStaff, bool widen) const;
+  // Whether the gap between a bracket's two halves holds a 3 that thin print has broken into
+  // hairline pieces: what is left of it, pieces clear of the gap's sides, is the right side of
+  // its upper bowl, its middle stroke reaching left, the right side of its lower bowl and its
+  // foot at the lower left, with nothing else on the left. *digit becomes the pieces' box.
+  bool IsBrokenTupletThree(const Rect& gap, Rect* digit) const;
   // Moves rect's left and right edges outward along connected black strokes; bridge: small
   // white gaps are crossed. *pTop (when given) becomes the highest row reached.
   Rect ExtendAlongStrokes(Rect rect, bool bridge, int* pTop) const;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "recognition/classifiers/line_localizer.h"
 #include "recognition/geometry/recog_page.h"
@@ -54,6 +56,25 @@ constexpr double kThreeMinWidthHeads = 0.5;
 constexpr double kThreeOpenSide = 0.3;
 constexpr double kThreeStaffLineWidths = 1.5;
 constexpr int kThreeFaintColumn = 2;
+// A 3 broken by thin print into pieces (read only in the gap between a bracket's halves): the
+// gap is searched this many line spacings above and below for the pieces; the pieces' box is
+// 0.9 to 2 spacings high and 0.4 to 1.2 spacings wide. Above its foot (the bottom quarter) no
+// ink lies in the left quarter; the foot reaches into it. Its upper bowl (the top 0.3 of the
+// height) lies in the right half, its lower bowl (0.55 to 0.85 of the height) reaches past 0.6
+// of the width, and its middle stroke (0.3 to 0.7 of the height) reaches left of the upper
+// bowl by 0.2 of the width.
+constexpr double kBrokenThreeReachSpacings = 0.5;
+constexpr double kBrokenThreeMinHeightSpacings = 0.9;
+constexpr double kBrokenThreeMaxHeightSpacings = 2.0;
+constexpr double kBrokenThreeMinWidthSpacings = 0.4;
+constexpr double kBrokenThreeMaxWidthSpacings = 1.2;
+constexpr double kBrokenThreeFootShare = 0.25;
+constexpr double kBrokenThreeLeftShare = 0.25;
+constexpr double kBrokenThreeUpperBowl = 0.3;
+constexpr double kBrokenThreeLowerBowl[2] = {0.55, 0.85};
+constexpr double kBrokenThreeLowerBowlRight = 0.6;
+constexpr double kBrokenThreeMiddle[2] = {0.3, 0.7};
+constexpr double kBrokenThreeMiddleReach = 0.2;
 // A staff line through a number is a row run reaching a head width beyond the number's box on
 // both sides, at most this many rows thick.
 constexpr int kMaxLineBandRows = 6;
@@ -554,6 +575,94 @@ int CLineLocalizer::IsTupletThree(Rect& rect, int mode, bool withStaff, bool wid
   return 1;
 }
 
+bool CLineLocalizer::IsBrokenTupletThree(const Rect& gap, Rect* digit) const {
+  const int sp = currentEntry ? currentEntry->spacing : 0;
+  if (!page || sp <= 0 || gap.IsEmpty()) return false;
+  const int reach = int(std::lround(kBrokenThreeReachSpacings * sp));
+  const Rect window{std::max(gap.left, 0), std::max(gap.top - reach, 0), std::min(gap.right, page->Width()),
+                    std::min(gap.bottom + reach, page->Height())};
+  if (window.IsEmpty() || window.Width() > kMaxLineProfile || window.Height() > kMaxLineProfile) return false;
+  const int w = window.Width(), h = window.Height();
+  // The window's ink split into 8-connected pieces; a piece touching the window's edge is part
+  // of something else (the bracket's line, a staff line, a stem or a head) and is left out.
+  std::vector<int> label(size_t(w) * size_t(h), -1);
+  auto black = [&](int x, int y) { return IsBlackAt(*page, window.left + x, window.top + y); };
+  std::vector<char> ink(size_t(w) * size_t(h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ink[size_t(y * w + x)] = black(x, y) ? 1 : 0;
+  std::vector<bool> kept;
+  std::vector<std::pair<int, int>> stack;
+  for (int start = 0; start < w * h; ++start) {
+    if (!ink[size_t(start)] || label[size_t(start)] >= 0) continue;
+    const int id = int(kept.size());
+    bool edge = false;
+    label[size_t(start)] = id;
+    stack.push_back({start % w, start / w});
+    while (!stack.empty()) {
+      const auto [x, y] = stack.back();
+      stack.pop_back();
+      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) edge = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+          const size_t k = size_t(ny * w + nx);
+          if (!ink[k] || label[k] >= 0) continue;
+          label[k] = id;
+          stack.push_back({nx, ny});
+        }
+    }
+    kept.push_back(!edge);
+  }
+  // The pieces' box and, per row, their leftmost and rightmost ink.
+  Rect box{w, h, -1, -1};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int id = label[size_t(y * w + x)];
+      if (id < 0 || !kept[size_t(id)]) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    }
+  if (box.right < 0) return false;
+  const int bw = box.Width(), bh = box.Height();
+  if (bh < kBrokenThreeMinHeightSpacings * sp || bh > kBrokenThreeMaxHeightSpacings * sp ||
+      bw < kBrokenThreeMinWidthSpacings * sp || bw > kBrokenThreeMaxWidthSpacings * sp)
+    return false;
+  std::vector<int> first(size_t(bh), -1), last(size_t(bh), -1);
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      const int id = label[size_t((box.top + y) * w + box.left + x)];
+      if (id < 0 || !kept[size_t(id)]) continue;
+      if (first[size_t(y)] < 0) first[size_t(y)] = x;
+      last[size_t(y)] = x;
+    }
+  auto row = [&](double share) { return std::clamp(int(share * bh), 0, bh); };
+  // Leftmost and rightmost ink over the rows [from, to); bw (and -1) when the rows hold none.
+  auto leftmost = [&](int from, int to) {
+    int m = bw;
+    for (int y = from; y < to; ++y)
+      if (first[size_t(y)] >= 0) m = std::min(m, first[size_t(y)]);
+    return m;
+  };
+  auto rightmost = [&](int from, int to) {
+    int m = -1;
+    for (int y = from; y < to; ++y) m = std::max(m, last[size_t(y)]);
+    return m;
+  };
+  const int foot = row(1 - kBrokenThreeFootShare);
+  if (leftmost(0, foot) < kBrokenThreeLeftShare * bw) return false;  // the left side is open
+  if (leftmost(foot, bh) >= kBrokenThreeLeftShare * bw) return false;  // the foot
+  const int upper = row(kBrokenThreeUpperBowl);
+  const int upperLeft = leftmost(0, upper);
+  if (upperLeft >= bw || 2 * upperLeft < bw) return false;  // the upper bowl's right side
+  if (rightmost(row(kBrokenThreeLowerBowl[0]), row(kBrokenThreeLowerBowl[1])) < kBrokenThreeLowerBowlRight * bw)
+    return false;
+  if (upperLeft - leftmost(row(kBrokenThreeMiddle[0]), row(kBrokenThreeMiddle[1])) < kBrokenThreeMiddleReach * bw)
+    return false;
+  if (digit)
+    *digit = {window.left + box.left, window.top + box.top, window.left + box.right, window.top + box.bottom};
+  return true;
+}
+
 // ---- boxes along strokes, bracket hooks -----------------------------------------------------------
 
 Rect CLineLocalizer::ExtendAlongStrokes(Rect rect, bool bridge, int* pTop) const {
@@ -617,6 +726,22 @@ Rect CLineLocalizer::ExtendAlongStrokes(Rect rect, bool bridge, int* pTop) const
   return rect;
 }
 
+namespace {
+
+// Whether the gap between a bracket's halves holds its 3, whole or broken by thin print;
+// `area` becomes the digit's box.
+bool HoldsGapThree(const CLineLocalizer& loc, Rect& area, int side) {
+  if (area.IsEmpty()) return false;
+  Rect whole = area;
+  if (loc.IsTupletThree(whole, side > 0 ? 1 : 0, true, false)) {
+    area = whole;
+    return true;
+  }
+  return loc.IsBrokenTupletThree(area, &area);
+}
+
+}  // namespace
+
 bool CLineCandidate::CompleteBracket(CLineLocalizer& loc) {
   const CRecogPage* page = loc.page;
   if (!page) return true;
@@ -643,7 +768,7 @@ bool CLineCandidate::CompleteBracket(CLineLocalizer& loc) {
         // that a sloped bracket runs into), no half of this bracket.
         if (segment.right - hook > kBracketReachHeads * w) break;
         Rect area = GetInnerArea(segment.left - 1 - hook);
-        if (area.IsEmpty() || !loc.IsTupletThree(area, side > 0 ? 1 : 0, true, false)) break;
+        if (!HoldsGapThree(loc, area, side)) break;
         const int gL = area.left - hook, gR = segment.left - 1 - area.right;
         if (accepted(gL, gR)) SetRightEnd(segment.left - 1, leftEnd.top, segment.right, leftEnd.bottom);
         return true;
@@ -664,7 +789,7 @@ bool CLineCandidate::CompleteBracket(CLineLocalizer& loc) {
         Rect segment = loc.ExtendAlongStrokes({run.start, i, run.end, i}, false, nullptr);
         if (hook - segment.left > kBracketReachHeads * w) break;
         Rect area = GetInnerArea(hook - segment.right);
-        if (area.IsEmpty() || !loc.IsTupletThree(area, side > 0 ? 1 : 0, true, false)) break;
+        if (!HoldsGapThree(loc, area, side)) break;
         const int gL = area.left - segment.right, gR = hook - area.right;
         if (accepted(gL, gR)) SetLeftEnd(segment.left, rightEnd.top, segment.right, rightEnd.bottom);
         return true;
