@@ -787,32 +787,39 @@ Ink MirroredPixels(int x, int y, int width, std::vector<const char*> rows) {
 }
 
 // A bracket over a staff at row 300 whose line (two rows at row 200) is broken from x 180 to
-// 212 by its number, hooks ten rows down at its ends (x 100 and 292); the number's top 10 rows
-// above the line, as one engraver prints it. Thin print breaks that engraver's italic 3 into
-// hairline pieces; the pieces are read as the 3 between the halves, and nothing else is.
+// 212 by its number, hooks `hook` rows down at its ends (x 100 and 292); the number's top 8 to
+// 10 rows above the line, as one engraver prints it. Thin print breaks that engraver's italic 3
+// into hairline pieces; the pieces are read as the 3 between the halves, and nothing else is.
+// At 200 dpi the same hooks are 7 pixels long, and a hook's least length is a length on paper.
 TEST(LineShapes, ABracketsThreeBrokenByThinPrintIsReadBetweenItsHalves) {
-  const Ink halves = Any({Box(100, 200, 180, 202), Box(212, 200, 292, 202), Box(100, 200, 102, 211),
-                          Box(290, 200, 292, 211)});
+  auto halves = [](int hook) {
+    return Any({Box(100, 200, 180, 202), Box(212, 200, 292, 202), Box(100, 200, 102, 201 + hook),
+                Box(290, 200, 292, 201 + hook)});
+  };
+  const Ink thinned = Pixels(190, 190, kThinnedItalicThree), lowDpi = Pixels(192, 192, kLowDpiItalicThree);
   const struct {
     const char* name;
-    int spacing;
+    int dpi, spacing, hook;
     Ink number;
     bool found;
   } cases[] = {
-      {"the 3 of thinner print", 19, Pixels(190, 190, kThinnedItalicThree), true},
-      {"the 3 printed at 200 dpi", 13, Pixels(192, 192, kLowDpiItalicThree), true},
-      {"the thinned 3 turned over: its left side closed", 19, MirroredPixels(190, 190, 15, kThinnedItalicThree), false},
-      {"its pieces without the middle stroke", 19,
-       [](int x, int y) { return Pixels(190, 190, kThinnedItalicThree)(x, y) && (y < 199 || y > 203); }, false},
-      {"its pieces without the foot", 19,
-       [](int x, int y) { return Pixels(190, 190, kThinnedItalicThree)(x, y) && y < 210; }, false},
-      {"a thinned 3 twice the spacing's height", 9, Pixels(190, 190, kThinnedItalicThree), false},
-      {"nothing between the halves", 19, [](int, int) { return false; }, false},
+      {"the 3 of thinner print", 300, 19, 10, thinned, true},
+      {"the 3 printed at 200 dpi, hooks of 7 pixels", 200, 13, 7, lowDpi, true},
+      {"hooks of 5 pixels at 200 dpi", 200, 13, 5, lowDpi, false},
+      {"hooks of 7 pixels at 300 dpi", 300, 13, 7, lowDpi, false},
+      {"the thinned 3 turned over: its left side closed", 300, 19, 10, MirroredPixels(190, 190, 15, kThinnedItalicThree),
+       false},
+      {"its pieces without the middle stroke", 300, 19, 10,
+       [thinned](int x, int y) { return thinned(x, y) && (y < 199 || y > 203); }, false},
+      {"its pieces without the foot", 300, 19, 10, [thinned](int x, int y) { return thinned(x, y) && y < 210; }, false},
+      {"a thinned 3 twice the spacing's height", 300, 9, 10, thinned, false},
+      {"nothing between the halves", 300, 19, 10, [](int, int) { return false; }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Drawn d(Any({halves, c.number}), 300, c.spacing);
+    Drawn d(Any({halves(c.hook), c.number}), 300, c.spacing);
     ASSERT_TRUE(d.ok);
+    Geo().SetUnits(c.dpi);
     d.loc.findTriplets = true;
     d.loc.ScanRegion(0, 100, 600, 290);
     d.loc.SelectStaff(0);
@@ -820,8 +827,8 @@ TEST(LineShapes, ABracketsThreeBrokenByThinPrintIsReadBetweenItsHalves) {
     std::vector<const CLineCandidate*> complete;
     for (const auto& b : d.loc.brackets)
       if (!b->leftEnd.IsEmpty() && !b->rightEnd.IsEmpty()) complete.push_back(b.get());
-    ASSERT_EQ(complete.size(), c.found ? 1u : 0u);
-    if (!c.found) continue;
+    EXPECT_EQ(complete.size(), c.found ? 1u : 0u);
+    if (complete.size() != 1 || !c.found) continue;
     EXPECT_EQ(complete[0]->side, -1);
     EXPECT_EQ(std::vector<int>({complete[0]->rect.left, complete[0]->rect.right}), std::vector<int>({100, 292}));
   }

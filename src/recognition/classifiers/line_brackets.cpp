@@ -22,8 +22,10 @@ namespace {
 constexpr double kHookPartHeads = 0.3;
 // Between the hooks no column run may be longer than this share of the column level (a stem).
 constexpr double kMaxMiddleColumnLevels = 0.6;
-// A hook is longer than this many pixels and at most this share of the column level.
+// A hook is longer than 8 pixels at 300 dpi (a page scanned coarser prints the same hook in
+// fewer pixels: the length in inches counts) and at most this share of the column level.
 constexpr int kMinHookPixels = 8;
+constexpr int kMinHookPixelsDpi = 300;
 constexpr double kMaxHookLevels = 1.5;
 // The number beside a bracket's line starts this share of a line spacing (plus two pixels)
 // from the line.
@@ -164,7 +166,8 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
     if (c.black && c.end - c.start > kMaxMiddleColumnLevels * G) return false;
   }
   const int longer = std::max(left.length, right.length);
-  if (longer > kMaxHookLevels * G || longer <= kMinHookPixels) return false;
+  if (longer > kMaxHookLevels * G || longer * kMinHookPixelsDpi <= kMinHookPixels * loc.page->m_nRecogDpi)
+    return false;
 
   auto c = std::make_unique<CLineCandidate>();
   const int o = left.length, b = right.length;
