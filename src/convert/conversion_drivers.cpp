@@ -69,20 +69,27 @@ int VoicesPerStaffOf(ScoreHeader* h, int row) {
   return n >= 1 && n <= kMaxVoicesPerStaff ? n : kMaxVoicesPerStaff;
 }
 
-// Finishes the update when this driver is the outermost one.
+// Finishes the update when this driver is the outermost one. Whatever the update changed (a
+// voice that begins or stops sounding, a staff put on a channel or taken off it), the voices
+// without a channel of their own then play where a rebuild puts them.
 class CFinish {
  public:
-  CFinish(CConversion& cv, ScoreSeq& s) : m_cv(cv), m_s(s), m_pending(cv.m_bFinishPending) {
+  CFinish(CConversion& cv, ScoreSeq& s, ScoreHeader* h, int row)
+      : m_cv(cv), m_s(s), m_h(h), m_row(row), m_pending(cv.m_bFinishPending) {
     cv.m_bFinishPending = false;
   }
   ~CFinish() {
     m_cv.m_bFinishPending = m_pending;
-    if (m_pending && m_s.doc) FinishScoreMidiUpdate(m_s);
+    if (!m_pending || !m_s.doc) return;
+    ChooseAutomaticChannels(m_cv, m_h, m_row);
+    FinishScoreMidiUpdate(m_s);
   }
 
  private:
   CConversion& m_cv;
   ScoreSeq& m_s;
+  ScoreHeader* m_h;
+  int m_row;
   bool m_pending;
 };
 
@@ -370,7 +377,7 @@ int UpdateMidiAtCursor(CConversion& cv, ScoreHeader* h, int row, int position, M
   if (ConvertedAsChain(cv, h, row)) return 1;
   CNesting nesting(cv);
   CUndoOff undo(s);
-  CFinish finish(cv, s);
+  CFinish finish(cv, s, h, row);
   std::unique_ptr<MeasureTable> table(new (std::nothrow) MeasureTable);
   if (!table) return 0;
   StorePosition saved{};
@@ -453,7 +460,7 @@ int UpdateMidiForStaff(CConversion& cv, ScoreHeader* h, int row, int staff, int 
   if (ConvertedAsChain(cv, h, row)) return 1;
   CNesting nesting(cv);
   CUndoOff undo(s);
-  CFinish finish(cv, s);
+  CFinish finish(cv, s, h, row);
   const int staffIndex = GetStaffIndex(h, row);
   const int number = GetStaffNumber(h, row);
   MeasureSpan span;
@@ -549,7 +556,7 @@ int UpdateMidiForSymbol(CConversion& cv, const SymbolMidiUpdate& u) {
   CSavedRow saved(h, u.row);
   if (!GoToStaffOf(h, u.row, u.part, u.page, u.system, u.staff, u.staffIsNumber)) return 0;
   CUndoOff undo(s);
-  CFinish finish(cv, s);
+  CFinish finish(cv, s, h, u.row);
   const bool wasSuspended = s.doc->m_bNotifySuspended;
   SuspendScoreMidiNotify(s, false);
   // From the measure holding the symbol to the measure holding the end (the staff's end when
@@ -611,7 +618,7 @@ int UpdateMidiForSystem(CConversion& cv, ScoreHeader* h, int row, int system, in
   CSavedRow saved(h, row);
   if (!LeaveToHeader(h, row) || !GoToPart(h, row, part) || !GoToPage(h, row, page) || !GoToSystem(h, row, system))
     return 0;
-  CFinish finish(cv, s);
+  CFinish finish(cv, s, h, row);
   const int staves = GetStaffCount(h, row);
   for (int t = 0; t < staves; ++t) {
     if (!GoToStaff(h, row, t)) continue;
@@ -631,7 +638,7 @@ int UpdateMidiForPage(CConversion& cv, ScoreHeader* h, int row, int page, int pa
   if (!IsMidiSyncEnabled(StoreOf(h))) return 0;
   ScoreSeq s = FindSeq(cv, StoreOf(h), h);
   if (!s) return 0;
-  CFinish finish(cv, s);
+  CFinish finish(cv, s, h, row);
   const bool outermost = !cv.m_bNested;
   CNesting nesting(cv);
   CSavedRow saved(h, row);
@@ -656,23 +663,28 @@ int UpdateMidiForPage(CConversion& cv, ScoreHeader* h, int row, int page, int pa
   return result;
 }
 
-// Chooses again the output channels of the channel slots of the staff tracks, as a whole
-// rebuild chooses them: a slot takes, when first used, the first channel from its key up that
-// no slot used before plays on, and a rebuild uses the staves' slots in the order of the
-// staves. A slot of a voice without a channel of its own starts from its number, one of a
-// voice with a channel from that channel. Without this an update of a staff that moves its
-// voices onto a channel or off it leaves the other staves' automatic channels where they were,
-// and a rebuild moves them.
+// Chooses the output channels of the channel slots of the staff tracks that play voices
+// without a channel of their own. A voice with a channel plays on it, whatever other voices
+// do: the user (or the score's own assignment) put it there. The others take, in the order of
+// the parts, their staves and the slots, the first channel from the slot's number up on which
+// no voice with a channel and no voice chosen before plays; the drum channel is never chosen,
+// and the last channel is shared when every one is taken. Only slots that hold events count.
+// The choice depends on nothing but the score, so every update and a rebuild make the same:
+// a channel chosen while another staff had not yet been converted would otherwise put a voice
+// on that staff's channel, with its instrument, volume and pan.
 void ChooseAutomaticChannels(CConversion& cv, ScoreHeader* h, int row) {
   ScoreSeq s = FindSeq(cv, StoreOf(h), h);
   if (!s) return;
   CSavedRow saved(h, row);
-  struct UsedSlot {
+  constexpr int kLastChannel = 15;
+  constexpr uint16_t kChannelBits = 0x0F;
+  struct AutomaticSlot {
     CMidiTrack* track;
     int slot;
-    uint16_t key;  // the key it starts from
   };
-  std::vector<UsedSlot> used;
+  std::vector<AutomaticSlot> automatic;
+  std::vector<uint16_t> taken;
+  const uint8_t devices = SelectedOutputDevices();
   LeaveToHeader(h, row);
   for (int p = 0; GoToPart(h, row, p == 0 ? 0 : kStepNext); ++p) {
     const PartStaves* staves = GetRowPartStaves(h, row);
@@ -682,22 +694,29 @@ void ChooseAutomaticChannels(CConversion& cv, ScoreHeader* h, int row) {
       if (!track) continue;
       for (int slot = 0; slot < kSlotCount; ++slot) {
         if (track->m_aSlotCount[slot] == 0) continue;
-        uint16_t key = track->m_aSlotKey[slot];
         const int voice = slot < track->m_nColorKeys ? track->m_aColorKey[slot] & 0xFF : kVoicesPerStaff;
         if (voice < kVoicesPerStaff) {
           const VoiceMidiSettings& v = staves->m_aVoice[t][voice];
-          if (v.m_aBytes[kVoicePort] == kUnassigned || v.m_aBytes[kVoiceChannel] == kUnassigned) key = uint16_t(slot);
+          const int port = v.m_aBytes[kVoicePort], channel = v.m_aBytes[kVoiceChannel];
+          if (port != kUnassigned && channel != kUnassigned) {
+            // The key its set-up gives the slot (SetupVoiceSlot).
+            const int device = OutputPortToDevice(port, devices);
+            const uint16_t key = uint16_t((device & 0x7F) << 4 | (channel & kChannelBits));
+            track->m_aSlotKey[slot] = key;
+            taken.push_back(key);
+            continue;
+          }
         }
-        used.push_back({track, slot, key});
+        automatic.push_back({track, slot});
       }
     }
   }
-  // A slot counts as playing on its channel only once it has chosen it.
-  constexpr uint16_t kNoKeyYet = 0xFFFF;
-  for (const UsedSlot& u : used) u.track->m_aSlotKey[u.slot] = kNoKeyYet;
-  for (const UsedSlot& u : used) {
-    u.track->m_aSlotKey[u.slot] = u.key;
-    u.track->AssignSlotChannel(u.slot);
+  auto isTaken = [&](uint16_t key) { return std::find(taken.begin(), taken.end(), key) != taken.end(); };
+  for (const AutomaticSlot& a : automatic) {
+    int channel = a.slot & kChannelBits;
+    while ((channel == kDrumChannel || isTaken(uint16_t(channel))) && channel < kLastChannel) ++channel;
+    a.track->m_aSlotKey[a.slot] = uint16_t(channel);
+    taken.push_back(uint16_t(channel));
   }
 }
 
@@ -707,14 +726,12 @@ int UpdateMidiForScorePart(CConversion& cv, ScoreHeader* h, int row, int part) {
   if (!s) return 0;
   CSwitch nested(cv.m_bNested, true);
   cv.ClearGlissandoStarts();
-  CFinish finish(cv, s);
+  CFinish finish(cv, s, h, row);
   CSavedRow saved(h, row);
   if (!LeaveToHeader(h, row) || !GoToPart(h, row, part)) return 0;
   const int pages = GetPageCount(h, row);
   int result = 1;
   for (int g = 0; g < pages && result; ++g) result = UpdateMidiForPage(cv, h, row, g, part);
-  // A rebuild chooses the channels as it goes; an update of a whole part chooses them again.
-  if (result && cv.m_bVoiceSetupPerMeasure) ChooseAutomaticChannels(cv, h, row);
   return result;
 }
 
@@ -755,6 +772,7 @@ int RebuildScoreMidi(CConversion& cv, ScoreHeader* h, int row, int caption) {
     if (h->m_nTempo) SetScoreMidiTempo(s, false, 0, 0, 0, std::abs(h->m_nTempo), 0, 0);
     for (int p = 0; p < h->m_nPartCount && result; ++p) result = UpdateMidiForScorePart(cv, h, row, p);
     SetupScoreTracks(cv, h, row, 0);
+    ChooseAutomaticChannels(cv, h, row);
   }
   if (progress) EndProgress();
   SuspendScoreMidiNotify(s, true);

@@ -49,6 +49,10 @@ int BuildScoreMidiIfNeeded(CConversion& cv, CScoreStore* store, ScoreHeader* h);
 // The channel slots of every track (phase 1 before a rebuild, 0 after it).
 void SetupScoreTracks(CConversion& cv, ScoreHeader* h, int row, int phase);
 void SetupStaffVoices(CConversion& cv, int row, ScoreHeader* h, int phase);
+// The output channels of the used channel slots of every staff track: a voice with a channel
+// of its own on it, the others each on a channel that no other voice plays on, chosen from the
+// score alone (the same after any update as after a rebuild).
+void ChooseAutomaticChannels(CConversion& cv, ScoreHeader* h, int row);
 // Gives the chord at a page point of row 0's staff the user voice (1-4) and converts its
 // measure again; the column's offset, negative when nothing was hit.
 int ChangeStemVoiceAt(CConversion& cv, ScoreHeader* h, int x, int y, int voice);

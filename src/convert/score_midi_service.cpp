@@ -390,6 +390,9 @@ bool CScoreMidiService::ApplyScorePartSettings(CMidDoc& doc, const ScorePartSett
   if (c.nPan != 127) vuvoze::SetVoicePan(h, kWalkRow, staff, voice, c.nPan);
   if (c.nFurther != 127) vuvoze::SetVoiceTranspose(h, kWalkRow, staff, voice, c.nFurther);
   if (c.nLock != 255) vuvoze::SetVoiceLock(h, kWalkRow, staff, voice, c.nLock != 0);
+  // The voice has its new channel to itself: a voice without a channel of its own that played
+  // there moves off it now, where a rebuild would put it.
+  if (moved) ChooseAutomaticChannels(m_cv, h, kWalkRow);
   return moved;
 }
 

@@ -2,6 +2,8 @@
 // console's voice settings, the master levels, a note's velocity, the tempo, and the refresh
 // of the whole sequence from the score.
 
+#include <vector>
+
 #include "convert/convert_test.h"
 #include "convert/record_walk.h"
 #include "convert/staff_order.h"
@@ -67,6 +69,44 @@ TEST_F(SequenceLinks, ConsoleSettingsReachTheScoresVoice) {
   EXPECT_EQ(Sequence()->SetScorePartInstrument(same), 0) << "the channel did not move";
   EXPECT_EQ(GetVoiceSettings(h, kEditRow, 1, 0)->m_aBytes[kVoiceVolume], 90);
   EXPECT_EQ(GetVoiceSettings(h, kEditRow, 1, 0)->m_aBytes[kVoiceProgram], 33);
+}
+
+// A voice moved onto a channel on the console has it to itself: the voice without a channel
+// of its own that played there moves off it at once, where a rebuild puts it.
+TEST_F(SequenceLinks, AVoiceMovedOnTheConsoleTakesItsChannelFromAVoiceWithoutOne) {
+  ASSERT_TRUE(Make("staff treble time=1/4\nv1: c'4\nstaff bass time=1/4\nv1: c4\n"));
+  ScoreHeader* h = score->header();
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  constexpr int kTrebleKey = 60, kBassKey = 48;
+  auto channelOf = [](const std::vector<SmfNote>& notes, int key) {
+    for (const SmfNote& n : notes)
+      if (n.key == key) return n.channel;
+    return -1;
+  };
+  // The treble's voices have no channel of their own: the sequence chooses the first free.
+  ASSERT_EQ(midi.SetVoiceChannel(h, kEditRow, 0, kAllVoices, kUnassigned, kUnassigned, true), 1);
+  ASSERT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
+  ASSERT_EQ(channelOf(Notes(), kTrebleKey), 0);
+  ASSERT_EQ(channelOf(Notes(), kBassKey), 1);
+
+  ScorePartSettings move;
+  move.nInstrument = 0;
+  move.nPart = 0;
+  move.nStaff = 1;
+  move.nVoice = 0;
+  move.nChannel = 0;
+  EXPECT_EQ(Sequence()->SetScorePartInstrument(move), 1);
+  const std::vector<SmfNote> moved = Notes();
+  EXPECT_EQ(channelOf(moved, kBassKey), 0);
+  EXPECT_EQ(channelOf(moved, kTrebleKey), 1);
+  ASSERT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
+  const std::vector<SmfNote> rebuilt = Notes();
+  ASSERT_EQ(rebuilt.size(), moved.size());
+  for (size_t i = 0; i < moved.size(); ++i) {
+    EXPECT_EQ(rebuilt[i].key, moved[i].key) << i;
+    EXPECT_EQ(rebuilt[i].channel, moved[i].channel) << i;
+    EXPECT_EQ(rebuilt[i].onset, moved[i].onset) << i;
+  }
 }
 
 // The levels of the selected ports and the general transposition go into the score.

@@ -146,6 +146,22 @@ TEST_F(Voices, ElevenStavesGetDistinctChannelsNoneTheDrumChannel) {
   EXPECT_EQ(written, channels);
 }
 
+// Eleven staves of one note each whose voices have no channels of their own: the sequence
+// chooses them, one each, and never the drum channel, which would play the notes as drums.
+TEST_F(Voices, ElevenStavesWithoutChannelsPlayOnDistinctChannelsNoneTheDrumChannel) {
+  std::string text;
+  for (int s = 0; s < 11; ++s) text += "staff treble time=1/4\nv1: c'4\n";
+  ASSERT_TRUE(Make(text));
+  ScoreHeader* h = score->header();
+  ASSERT_EQ(midi.ClearVoiceChannels(h), 1);
+  ASSERT_EQ(midi.RebuildScoreMidi(h, kEditRow, 0), 1);
+  std::map<int, int> channelOfTrack;
+  for (const SmfNote& n : Notes()) channelOfTrack[n.track] = n.channel;
+  std::vector<int> written;
+  for (const auto& [track, channel] : channelOfTrack) written.push_back(channel);
+  EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11}));
+}
+
 TEST_F(Voices, SoloAndMuteDecideWhichVoicesSound) {
   ASSERT_TRUE(Make("staff treble time=1/4\nv1: c'4\nstaff treble time=1/4\nv1: e'4\nstaff bass time=1/4\nv1: c4\n"));
   ScoreHeader* h = score->header();

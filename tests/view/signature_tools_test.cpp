@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "editor/palette_state.h"
 #include "editor/score_editor.h"
 #include "store/record_tags.h"
 #include "view/tool_fixture.h"
@@ -357,27 +360,123 @@ TEST_F(SignatureTools, TimeToolsRealignTheMeasuresAndTheSequenceAndA24OpeningSca
   }
 }
 
-// Voices without a channel of their own play on the channels their staves' tracks take
-// automatically. After each change of a clef that moves a staff onto the drum channel or off
-// it, the sequence brought up to date step by step is the one a whole rebuild makes.
-TEST_F(SignatureTools, AfterEachDrumClefChangeTheSequenceIsThatOfAWholeRebuild) {
+// The first line where two listings of the sequence differ, both versions; "same".
+std::string FirstDifferentEvent(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (true) {
+    const size_t ea = a.find('\n', at), eb = b.find('\n', at);
+    const std::string la = a.substr(at, ea == std::string::npos ? std::string::npos : ea - at);
+    const std::string lb = b.substr(at, eb == std::string::npos ? std::string::npos : eb - at);
+    if (la != lb) return "\n  step by step: " + la + "\n  rebuilt:       " + lb;
+    if (ea == std::string::npos || eb == std::string::npos) return "same";
+    at = ea + 1;
+  }
+}
+
+constexpr int kStaffChangeQuarterTool = 16403;
+constexpr uint32_t kStaffChangeFirstVoiceButton = 300;  // the buttons of voices 1 to 4 follow
+constexpr int kStaffChangeBassStaff = 1;
+constexpr int kStaffChangeAllVoices = 255;  // a voice argument: every voice of the staff
+
+// Voices without a channel of their own play on channels the sequence chooses for them: the
+// first one up from the voice's slot on which no other voice plays, the drum channel left
+// out; voices with a channel keep it. After each kind of change of a staff, and after its
+// undo, the sequence brought up to date step by step is the one a whole rebuild makes.
+TEST_F(SignatureTools, AfterEachStaffChangeTheSequenceIsThatOfAWholeRebuild) {
+  using Step = std::function<void(SignatureTools&)>;
+  auto clef = [](int staff, int tool) -> Step {
+    return [=](SignatureTools& f) {
+      f.Enter(staff);
+      f.Use(kModeChange, tool);
+      f.Click(f.CentreOf(kTagClef));
+    };
+  };
+  // Voice Color: a chord on the staff's step 131 takes the voice (the treble's fourth, the
+  // bass's second).
+  auto voice = [](int staff, int number) -> Step {
+    return [=](SignatureTools& f) {
+      f.m_harness->Palettes().ClearToolSelection(true);
+      f.Use(kModeVoiceColor, 0);
+      ASSERT_TRUE(f.Route(kStaffChangeFirstVoiceButton + uint32_t(number - 1)));
+      f.Click(f.Head(staff, staff == 0 ? 3 : 1, 131));
+    };
+  };
+  auto bassOnChannel = [](int channel) -> Step {
+    return [=](SignatureTools& f) {
+      ASSERT_EQ(f.m_midi.SetVoiceChannel(f.H(), kEditRow, kStaffChangeBassStaff, kStaffChangeAllVoices, 0, channel, true),
+                1);
+    };
+  };
+  const Step quarterOnTheBass = [](SignatureTools& f) {
+    f.Use(kModeInsert, kStaffChangeQuarterTool);
+    f.Click({1000, EditStepY(kEditBassTop, 130)});
+  };
+  const Step staffBelowTheBass = [](SignatureTools& f) {
+    f.Enter(kStaffChangeBassStaff);
+    ASSERT_TRUE(f.Doc().OnStaffInsert(false));
+    f.Enter(0);
+  };
   const struct {
     const char* what;
-    int staff;
-    int tool;
+    std::vector<Step> before;  // the sequence is rebuilt after these
+    Step change;
   } changes[] = {
-      {"a percussion clef on the treble staff", 0, kToolPercussion},
-      {"the treble clef again", 0, kToolTreble},
-      {"a percussion clef on the bass staff", 1, kToolPercussion},
-      {"the bass clef again", 1, kToolBass},
+      {"a percussion clef on the treble staff", {}, clef(0, kToolPercussion)},
+      {"a percussion clef on the bass staff", {}, clef(1, kToolPercussion)},
+      {"the bass clef again", {clef(1, kToolPercussion)}, clef(1, kToolBass)},
+      {"the treble clef again", {clef(0, kToolPercussion)}, clef(0, kToolTreble)},
+      {"a quarter written on the bass staff", {}, quarterOnTheBass},
+      {"a treble chord moved into voice 2", {}, voice(0, 2)},
+      {"a bass chord moved into voice 2", {}, voice(1, 2)},
+      {"a bass chord moved into voice 2 beside a drum staff", {clef(0, kToolPercussion)}, voice(1, 2)},
+      {"the treble's voice 2 emptied again", {voice(0, 2)}, voice(0, 1)},
+      {"a treble chord moved into voice 2 while the bass has a channel of its own", {bassOnChannel(1)},
+       voice(0, 2)},
+      {"a quarter written on a bass staff with a channel of its own", {bassOnChannel(0)}, quarterOnTheBass},
+      {"a staff added below the bass", {}, staffBelowTheBass},
   };
   for (const auto& c : changes) {
-    Enter(c.staff);
-    Use(kModeChange, c.tool);
-    Click(CentreOf(kTagClef));
-    const std::string stepByStep = SequenceEvents();
+    SCOPED_TRACE(c.what);
+    // Each change starts from the score as the file holds it.
+    m_harness.reset();
+    m_harness = std::make_unique<ViewHarness>();
+    OpenScore();
+    for (const Step& step : c.before) step(*this);
     ASSERT_EQ(m_midi.RebuildScoreMidi(H(), kEditRow, 0), 1);
-    EXPECT_EQ(stepByStep, SequenceEvents()) << c.what;
+    const std::string opening = SequenceEvents();
+    c.change(*this);
+    const std::string stepByStep = SequenceEvents();
+    EXPECT_NE(stepByStep, opening) << "the change is heard";
+    ASSERT_EQ(m_midi.RebuildScoreMidi(H(), kEditRow, 0), 1);
+    EXPECT_EQ(FirstDifferentEvent(stepByStep, SequenceEvents()), "same");
+    ASSERT_TRUE(Doc().OnEditUndo());
+    Enter(0);
+    const std::string undone = SequenceEvents();
+    ASSERT_EQ(m_midi.RebuildScoreMidi(H(), kEditRow, 0), 1);
+    EXPECT_EQ(FirstDifferentEvent(undone, SequenceEvents()), "same") << "after the undo";
+  }
+}
+
+// Two voices share a channel only when the score puts both on it: a voice that has none of its
+// own plays on none that a voice of another staff has, so it takes neither that voice's
+// instrument nor its volume and pan.
+TEST_F(SignatureTools, AVoiceWithoutAChannelPlaysOnNoneThatAnotherStaffHas) {
+  ASSERT_EQ(m_midi.SetVoiceChannel(H(), kEditRow, kStaffChangeBassStaff, kStaffChangeAllVoices, 0, 1, true), 1);
+  ASSERT_EQ(m_midi.RebuildScoreMidi(H(), kEditRow, 0), 1);
+  m_harness->Palettes().ClearToolSelection(true);
+  Use(kModeVoiceColor, 0);
+  ASSERT_TRUE(Route(kStaffChangeFirstVoiceButton + 1));
+  Click(Head(0, 3, 131));
+  for (bool rebuilt : {false, true}) {
+    SCOPED_TRACE(rebuilt ? "rebuilt" : "step by step");
+    if (rebuilt) {
+      ASSERT_EQ(m_midi.RebuildScoreMidi(H(), kEditRow, 0), 1);
+    }
+    std::set<int> treble, bass;
+    for (const SmfNote& n : Played()) (n.track == kTrebleTrack ? treble : bass).insert(n.channel);
+    EXPECT_EQ(bass, std::set<int>{1}) << "the bass keeps the channel the score gives it";
+    EXPECT_EQ(treble.size(), 2u) << "the treble's two voices on two channels";
+    EXPECT_FALSE(treble.count(1)) << "no treble voice on the bass's channel";
   }
 }
 
