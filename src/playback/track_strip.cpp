@@ -604,7 +604,8 @@ void CTrackStrip::MoveToKey(uint16_t newKey, bool portChange) {
     }
   }
   t->m_aSlotKey[m_nSlot] = uint16_t((t->m_aSlotKey[m_nSlot] & ~kKeyMask) | newKey);
-  if (portChange || t->m_aColorKey[m_nSlot] >> 8) {
+  // A track that plays a staff of the score hands the move to the voice of the slot.
+  if (portChange || t->m_nColorKeys != 0) {
     ScorePartSettings s = ScoreSettings();
     if (portChange)
       s.nPort = newKey >> 4;

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "midi/fake_sequencer_ui.h"
 #include "midi/mid_doc.h"
@@ -385,6 +387,41 @@ TEST_F(Console, AStripShowsTheLockItsScoreVoiceHolds) {
     EXPECT_EQ(Panel().Strip(i)->LockButton()->GetCheck(), i == 2) << i;
     EXPECT_TRUE(Panel().Strip(i)->LockButton()->isVisibleTo(&Panel())) << i;
   }
+  m_console.reset();
+  m_doc->m_pLinkedScore = nullptr;
+  SetScoreMidi(previous);
+}
+
+// A score that records the settings the console hands to its voices.
+class RecordingScoreVoices : public IScoreMidi {
+ public:
+  bool ApplyScorePartSettings(CMidDoc&, const ScorePartSettings& settings) override {
+    applied.push_back(settings);
+    return true;
+  }
+  std::vector<ScorePartSettings> applied;
+};
+
+// A channel chosen on the strip of a score's voice is the voice's channel in the score, as a
+// port is, whichever of the score's instruments the voice plays: a channel kept in the
+// sequence alone would be taken back by the next update of the score's sequence.
+TEST_F(Console, AChannelChosenForAScoresVoiceReachesTheScore) {
+  LoadSixteen();
+  RecordingScoreVoices score;
+  IScoreMidi* previous = SetScoreMidi(&score);
+  static const int kScore = 0;
+  m_doc->m_pLinkedScore = &kScore;
+  // Track 3 plays a staff: its slots are the voices of the score's first instrument.
+  CMidiTrack& track = *m_doc->m_Song.m_Tracks[3];
+  track.m_nColorKeys = 3;
+  std::fill(std::begin(track.m_aColorKey), std::end(track.m_aColorKey), uint16_t(0));
+  OpenConsole();
+  CTrackStrip& strip = StripOf(2);
+  strip.ChannelCombo()->ChooseFromPopup(5);
+  EXPECT_EQ(strip.Key() & 15, 5);
+  ASSERT_EQ(score.applied.size(), 1u);
+  EXPECT_EQ(score.applied[0].nChannel, 5);
+  EXPECT_EQ(score.applied[0].nInstrument, 0);
   m_console.reset();
   m_doc->m_pLinkedScore = nullptr;
   SetScoreMidi(previous);
