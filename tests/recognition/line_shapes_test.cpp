@@ -780,6 +780,12 @@ const std::vector<const char*> kLowDpiItalicThree = {
     "........##.", ".........##", ".........##", ".........##", "........##.", ".......#...", "....###....", "......###..",
     ".......##..", "........#..", "........#..", "........#..", "........#..", ".......#...", "##....#....", "####......."};
 
+// Another 3 of that print, a stub of its top stroke and the tip of its top left standing apart.
+const std::vector<const char*> kLowDpiItalicThreeWithStub = {
+    ".....####..", "........##.", "...#.....#.", ".........#.", ".........#.", "........#..",
+    "......##...", "....###....", "......##...", ".......##..", ".......##..", ".......##..",
+    ".......##..", ".......#...", ".......#...", "##....#....", "#####......"};
+
 // Ink drawn as Pixels draws it, each row read right to left (`width` columns).
 Ink MirroredPixels(int x, int y, int width, std::vector<const char*> rows) {
   const Ink drawn = Pixels(x, y, std::move(rows));
@@ -805,6 +811,8 @@ TEST(LineShapes, ABracketsThreeBrokenByThinPrintIsReadBetweenItsHalves) {
   } cases[] = {
       {"the 3 of thinner print", 300, 19, 10, thinned, true},
       {"the 3 printed at 200 dpi, hooks of 7 pixels", 200, 13, 7, lowDpi, true},
+      {"a 3 at 200 dpi keeping a stub of its top, its foot far below the line", 200, 13, 7,
+       Pixels(192, 198, kLowDpiItalicThreeWithStub), true},
       {"hooks of 5 pixels at 200 dpi", 200, 13, 5, lowDpi, false},
       {"hooks of 7 pixels at 300 dpi", 300, 13, 7, lowDpi, false},
       {"the thinned 3 turned over: its left side closed", 300, 19, 10, MirroredPixels(190, 190, 15, kThinnedItalicThree),

@@ -59,11 +59,11 @@ constexpr int kThreeFaintColumn = 2;
 // A 3 broken by thin print into pieces (read only in the gap between a bracket's halves): the
 // gap is searched this many line spacings above and below for the pieces; the pieces' box is
 // 0.9 to 2 spacings high and 0.4 to 1.2 spacings wide. Above its foot (the bottom quarter) no
-// ink lies in the left quarter; the foot reaches into it. Its upper bowl (the top 0.3 of the
-// height) lies in the right half, its lower bowl (0.55 to 0.85 of the height) reaches past 0.6
-// of the width, and its middle stroke (0.3 to 0.7 of the height) reaches left of the upper
-// bowl by 0.2 of the width.
-constexpr double kBrokenThreeReachSpacings = 0.5;
+// ink lies in the left quarter; the foot reaches into it. The right side of its upper bowl (the
+// top 0.3 of the height) and of its lower bowl (0.55 to 0.85) reach past 0.6 of the width, and
+// its middle stroke (0.3 to 0.7 of the height) reaches left of the upper bowl's right side by
+// 0.3 of the width.
+constexpr double kBrokenThreeReachSpacings = 0.75;
 constexpr double kBrokenThreeMinHeightSpacings = 0.9;
 constexpr double kBrokenThreeMaxHeightSpacings = 2.0;
 constexpr double kBrokenThreeMinWidthSpacings = 0.4;
@@ -72,9 +72,9 @@ constexpr double kBrokenThreeFootShare = 0.25;
 constexpr double kBrokenThreeLeftShare = 0.25;
 constexpr double kBrokenThreeUpperBowl = 0.3;
 constexpr double kBrokenThreeLowerBowl[2] = {0.55, 0.85};
-constexpr double kBrokenThreeLowerBowlRight = 0.6;
+constexpr double kBrokenThreeBowlRight = 0.6;
 constexpr double kBrokenThreeMiddle[2] = {0.3, 0.7};
-constexpr double kBrokenThreeMiddleReach = 0.2;
+constexpr double kBrokenThreeMiddleReach = 0.3;
 // A staff line through a number is a row run reaching a head width beyond the number's box on
 // both sides, at most this many rows thick.
 constexpr int kMaxLineBandRows = 6;
@@ -651,12 +651,10 @@ bool CLineLocalizer::IsBrokenTupletThree(const Rect& gap, Rect* digit) const {
   const int foot = row(1 - kBrokenThreeFootShare);
   if (leftmost(0, foot) < kBrokenThreeLeftShare * bw) return false;  // the left side is open
   if (leftmost(foot, bh) >= kBrokenThreeLeftShare * bw) return false;  // the foot
-  const int upper = row(kBrokenThreeUpperBowl);
-  const int upperLeft = leftmost(0, upper);
-  if (upperLeft >= bw || 2 * upperLeft < bw) return false;  // the upper bowl's right side
-  if (rightmost(row(kBrokenThreeLowerBowl[0]), row(kBrokenThreeLowerBowl[1])) < kBrokenThreeLowerBowlRight * bw)
-    return false;
-  if (upperLeft - leftmost(row(kBrokenThreeMiddle[0]), row(kBrokenThreeMiddle[1])) < kBrokenThreeMiddleReach * bw)
+  const int upperSide = rightmost(0, row(kBrokenThreeUpperBowl));
+  if (upperSide < kBrokenThreeBowlRight * bw) return false;
+  if (rightmost(row(kBrokenThreeLowerBowl[0]), row(kBrokenThreeLowerBowl[1])) < kBrokenThreeBowlRight * bw) return false;
+  if (upperSide - leftmost(row(kBrokenThreeMiddle[0]), row(kBrokenThreeMiddle[1])) < kBrokenThreeMiddleReach * bw)
     return false;
   if (digit)
     *digit = {window.left + box.left, window.top + box.top, window.left + box.right, window.top + box.bottom};
