@@ -3,10 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "common/test_env.h"
+#include "images/image_files.h"
+#include "pagegen/print_recipe.h"
+#include "recog_test_util.h"
+#include "recognition/classifiers/clefs.h"
+#include "recognition/classifiers/key_changes.h"
 #include "recognition/classifiers/key_signatures.h"
 #include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/run_store.h"
 #include "sign_test_util.h"
 
 namespace vuvoze::test {
@@ -178,6 +192,116 @@ TEST(KeySignatures, TimeSignaturesAreToldFromAccidentals) {
     EXPECT_GE(digits, level.digits) << level.degradation << ":" << wrong;
     EXPECT_GE(told, level.told) << level.degradation << ":" << wrong;
     EXPECT_LE(taken, level.accidentalsTaken) << level.degradation;
+  }
+}
+
+// The key word of an engraved page's truth token "key:time" ("0", "3#", "5b").
+int EngravedKeyWord(const std::string& token) {
+  const std::string key = token.substr(0, token.find(':'));
+  if (key == "0") return 0;
+  const int n = std::stoi(key.substr(0, key.size() - 1));
+  return (key.back() == '#' ? kKeySharps : kKeyFlats) | n;
+}
+
+// The bars inside a staff of an engraved page: runs of columns inked from the top line to the
+// bottom line and ending within a quarter space of them (a cut time's line reaches further,
+// stems and the signs' strokes fall short; a speck may touch), standing alone in the middle of
+// every space (heavy print joins a time signature's digits into such columns). Per bar, the x a
+// key change is searched from: a unit right of its last column. The bar that ends the staff
+// (within a space of its end) is left out.
+std::vector<int> EngravedInnerBars(const SignProbe& p) {
+  const StaveEntry& e = p.staff;
+  const int U = p.page.m_nRecogUnit;
+  std::vector<int> bars;
+  int first = -1;
+  for (int x = e.left; x < e.right; ++x) {
+    int L[5];
+    StaffLinesAt(e, x, L);
+    const int space = (L[4] - L[0]) / 4;
+    const LineRun run = ColumnRunThrough(p.page, x, L[2]);
+    const bool full = run.black && std::abs(run.start - L[0]) < space / 4 && std::abs(run.end - L[4]) < space / 4;
+    if (full && first < 0) first = x;
+    if (full || first < 0) continue;
+    // A speck may touch the bar in one space, no more.
+    int exact = 0;
+    bool alone = e.right - x > space;
+    for (int k = 0; alone && k < 4; ++k) {
+      const LineRun r = RowRunThrough(p.page, first, (L[k] + L[k + 1]) / 2);
+      alone = r.start >= first - U && r.end <= x + U;
+      exact += r.start >= first - 1 && r.end <= x + 1;
+    }
+    if (alone && exact >= 3) bars.push_back(x - 1 + U);
+    first = -1;
+  }
+  return bars;
+}
+
+// The engraver's pages of every time signature after every key (engraved/time_keys_1 to 3,
+// thirteen one-staff systems of five measures each: every key of 0 to 7 sharps and 1 to 7 flats
+// at some system's start and as a change after a bar, with the naturals that cancel the key
+// before), in every print of the engraved-page guard. Per system, the key found right of the
+// clef and the key in force after each of its four inner bars must be the engraver's: a key
+// misread moves the time signature after it and every pitch it holds. Held per print at the
+// level reached, of 39 systems. A flat whose stem came out three or four pixels wide (at 200
+// dpi, and heavier) had the column where its bowl is looked for inside the bowl's hollow, and
+// the key stopped before it (29 systems right at 200 dpi, 32 heavier). Not read yet: the three
+// flats after the four naturals of a change from four sharps (in clean, turned and 200-dpi
+// print it is read as the naturals alone); heavier, changes to six and seven sharps; speckled, a
+// seventh sharp; turned and at 200 dpi, a change from seven sharps to one flat.
+TEST(KeySignatures, TheEngraversKeysAreReadAtEachSystemStartAndAfterEachBarInEveryPrint) {
+  const int held[] = {38, 36, 39, 38, 35, 37};  // of 39 systems, in the order of the prints
+  static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
+  for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
+    const std::string variant(pagegen::kPrintVariants[v]);
+    int right = 0, systems = 0;
+    std::string misses;
+    for (const char* name : {"time_keys_1", "time_keys_2", "time_keys_3"}) {
+      const std::string base = std::string("engraved/") + name;
+      std::ifstream in(JoinPath(VUVOZE_TEST_DATA_DIR, base + ".txt"));
+      std::vector<std::vector<int>> truth;
+      for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream tokens(line);
+        truth.emplace_back();
+        for (std::string t; tokens >> t;) truth.back().push_back(EngravedKeyWord(t));
+      }
+      ASSERT_EQ(truth.size(), 13u) << name;
+      int format = 0;
+      const ShellPtr shell = LoadImageFile(JoinPath(VUVOZE_TEST_DATA_DIR, base + ".tif"), &format);
+      ASSERT_TRUE(shell && GetListCount(shell.get()) == 1) << name;
+      const ImagePtr printed = pagegen::PrintVariant(*GetListItem(shell.get(), 0), variant);
+      ASSERT_NE(printed, nullptr) << variant;
+      ASSERT_EQ(SetUpPage(PageAsRecognised(*printed)), 1) << name << " " << variant;
+      const StavesTable& table = *Geo().m_pStavesTable;
+      ASSERT_EQ(table.staffCount, 13) << name << " " << variant;
+      std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
+      for (int k = 0; k < table.staffCount; ++k, ++systems) {
+        const SignProbe probe{Geo(), table.entries[k], work.data()};
+        const std::vector<int>& want = truth[size_t(k)];
+        const std::vector<int> bars = EngravedInnerBars(probe);
+        ASSERT_EQ(bars.size(), want.size() - 1)
+            << name << " " << variant << " system " << k << ": bars " << ::testing::PrintToString(bars);
+        Rect16 clefBox, boxes[kKeyAreaBoxes];
+        const int clef = RecognizeStaffStartClef(probe, &clefBox);
+        for (Rect16& b : boxes) b = clefBox;
+        std::vector<int> got = {FindKeySignature(probe, true, clef, boxes)};
+        for (const int x : bars) {
+          const KeyChange kc = RecognizeKeyChange(probe, x, clef, got.back());
+          got.push_back(kc.accepted ? std::max(kc.key, 0) : got.back());
+        }
+        right += got == want;
+        if (got != want) {
+          std::ostringstream miss;
+          miss << " " << name << " system " << k << " read" << std::hex;
+          for (const int w : got) miss << " " << w;
+          misses += miss.str() + ";";
+        }
+      }
+    }
+    EXPECT_EQ(systems, 39);
+    std::printf("[ keys     ] %-9s %d of %d systems' keys read right%s\n", variant.c_str(), right, systems,
+                misses.c_str());
+    EXPECT_GE(right, held[v]) << variant << ":" << misses;
   }
 }
 

@@ -387,6 +387,10 @@ int MatchKeySharp(const SignProbe& p, Rect16* box, int code) {
   return ScoreSharpShape(p, P, box, yc, (right - left) >> 1, m, S);
 }
 
+// How far right of an eighth of the staff the key flat's bowl may begin: S >> 4, a quarter of
+// a line spacing (three pixels at 200 dpi, five at 300).
+constexpr int kFlatHollowShift = 4;
+
 int MatchKeyFlat(const SignProbe& p, Rect16* box, int code) {
   Rect16& W = *box;
   int L[5];
@@ -414,7 +418,11 @@ int MatchKeyFlat(const SignProbe& p, Rect16* box, int code) {
   const SignProfile mid = Columns(p, W.left, yc - (S >> 3), W.right, yc + (S >> 3));
   if (!(mid.min + 1 < mid.mean && mid.mean < mid.max - 1)) return 0;
   const int T = (mid.min + 2 * mid.mean) / 3;
-  const int k0 = S >> 3;
+  // An eighth of the staff in lies in the bowl's hollow when the stem is drawn wider than
+  // usual (three or four pixels of a 200-dpi scan): the walk then starts where the bowl's
+  // right side begins, no more than S >> kFlatHollowShift further right.
+  int k0 = S >> 3;
+  for (const int last = k0 + (S >> kFlatHollowShift); k0 < last && k0 < mid.n && mid[k0] <= T;) ++k0;
   const int end = k0 + Walk(mid, k0, mid.n, [&](int x) { return x > T; });
   if (end == k0 || end < (S >> 4) || end > (S >> 3) + (S >> 2)) return 0;
   const Rect16 F(W.left, yc - (S >> 2), W.left + end, yc + (S >> 2));
