@@ -209,8 +209,9 @@ constexpr GuardedPage kGuardedPages[] = {
     // Naturals cancelling a key, each stroke read at the column where the next sign's stroke
     // joins it, were missed: those of the change from four sharps to one (0.980, 0.822 at 200
     // dpi), heavier the seven ending the third system (0.881), turned the seven within the
-    // first (0.980).
-    {"sharps",         "sharps",       false, {1.000, 1.000, 0.980, 1.000, 1.000, 0.842}},
+    // first (0.980). At 200 dpi its key of seven flats stopped short at a flat whose stem came
+    // out three pixels wide (0.842).
+    {"sharps",         "sharps",       false, {1.000, 1.000, 0.980, 1.000, 1.000, 1.000}},
     // Grace notes read as graces (0.78 thinner while read as eighths). The beamed grace pair
     // before the first violin's G6 is read as an ordinary note, and the measure after it late.
     {"strings",        "strings",      false, {0.962, 0.936, 0.962, 0.962, 0.962, 0.942}},
@@ -226,8 +227,9 @@ constexpr GuardedPage kGuardedPages[] = {
     // lines and into each other, were measured through them. The common time restated at the
     // last system's start joined the first system's group and was lost, so in heavier print
     // (where the cautionary one before it goes unread) the last system kept 2/4 (0.255 before:
-    // as many right, four fewer played). Turned, the same naturals were missed (0.805).
-    {"clef_keys",      "clef_keys",    false, {1.000, 1.000, 0.881, 0.862, 0.931, 0.869}},
+    // as many right, four fewer played). Turned, the same naturals were missed (0.805). At 200
+    // dpi its keys of flats stopped at a flat whose stem came out three pixels wide (0.869).
+    {"clef_keys",      "clef_keys",    false, {1.000, 1.000, 0.881, 0.862, 0.931, 0.983}},
     // The sharp after a double sharp, printed with a natural before it, was read as that
     // natural (0.855); a double sharp whose right arms end square was refused (its box left out
     // its last column, the only one with the notch between those arms); a double flat whose
@@ -425,13 +427,16 @@ struct SignaturePage {
 // to 0.407 while its signatures went from 61 to 63). A 12 read as no digit at 200 dpi, a pixel
 // short of the width of two digits, is read as a one and a two after all (one signature more on
 // each page at 200 dpi, two turned); a speck in a digit's hole no longer stops the hole's tracing
-// (one more on the third page speckled, its F1 from 0.444 to 0.442).
+// (one more on the third page speckled, its F1 from 0.444 to 0.442). A key flat whose stem came
+// out three or four pixels wide ended its key (at 200 dpi every key of more than one flat after
+// its first): its time signature was lost or read inside the key (heavier 61, 61, 63 and at
+// 200 dpi 60, 57, 60 read before).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {0.993, 0.404, 0.911, 0.179, 0.407, 0.100}, {65, 61, 65, 63, 63, 60}},
-    {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.078}, {65, 61, 65, 62, 64, 57}},
-    {"time_keys_3", {0.993, 0.208, 0.885, 0.442, 0.581, 0.079}, {65, 63, 65, 62, 63, 60}},
+    {"time_keys_1", {0.993, 0.669, 0.911, 0.179, 0.407, 0.129}, {65, 64, 65, 63, 63, 62}},
+    {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.518}, {65, 62, 65, 62, 64, 61}},
+    {"time_keys_3", {0.993, 0.674, 0.885, 0.442, 0.581, 0.107}, {65, 65, 65, 62, 63, 63}},
 };
 // clang-format on
 
