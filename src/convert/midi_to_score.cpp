@@ -13,6 +13,8 @@
 #include "convert/midi_lyrics.h"
 #include "convert/sequence_bridge.h"
 #include "convert/voice_settings.h"
+#include "editor/column_sketch.h"
+#include "editor/score_drawer.h"
 #include "editor/tie_insertion.h"
 #include "midi/data_events.h"
 #include "midi/measure_map.h"
@@ -71,6 +73,9 @@ constexpr int kTripletNotes = 3;
 constexpr int kTripletTime = 2;
 constexpr double kMicrosecondsAMinute = 60000000.0;
 constexpr int kLyricStyle = 1;  // the text style of lyrics
+// Room kept between a chord column and the accidentals (or heads) of the next, in quarters of
+// a line space.
+constexpr int kColumnClearanceQuarterSpaces = 1;
 
 // The record at an offset of the staff the edit row stands on; null when none is there.
 SymbolRecord* EditRecordAt(ScoreHeader* h, int offset) { return RecordAt(RowStaffBlock(h, kEditRow), offset); }
@@ -104,6 +109,11 @@ struct Conversion {
   std::vector<StaffSource> staves;
   std::vector<int> contentX;  // per measure, staff-relative x where its music may start
   std::vector<int> endX;      // per measure, staff-relative x of its closing barline
+  // Per measure, how much wider than its room on the page every distance between its columns
+  // is written (1 or more): the staff names' indent its system gets once the score is made
+  // closes its music up by that much, and the heads and accidentals keep their size.
+  std::vector<double> refit;
+  int pointToStem = 0;  // how far left of the point it is given a chord's stem is written
 };
 
 // The page and system of a measure.
@@ -365,6 +375,103 @@ int MoveColumnRightTo(Conversion& c, int* column, int left) {
   return dx;
 }
 
+// The voice whose next item of the measure starts first (the lower voice of a tie); -1 when
+// every voice is done.
+int EarliestVoice(const ConvTrack& notes, int m, const std::vector<size_t>& cursor) {
+  int best = -1;
+  for (int v = 0; v < notes.voiceCount; ++v) {
+    const auto& items = notes.voices[size_t(v)][size_t(m)];
+    if (cursor[size_t(v)] >= items.size()) continue;
+    if (best < 0 || items[cursor[size_t(v)]].start < notes.voices[size_t(best)][size_t(m)][cursor[size_t(best)]].start)
+      best = v;
+  }
+  return best;
+}
+
+// Where each start of a measure gets its column: the x its time gives it, moved right as far
+// as the column before it and the accidentals of its own notes need, so that no accidental is
+// written over the heads before it. Each column is placed before it is written: moving one
+// once the columns after it stand would leave its beams and ties behind or pass them.
+struct PlannedColumn {
+  int32_t start = 0;
+  int timeX = 0;      // staff x of its start (a rest's a note step further right)
+  ColumnSketch room;  // what its notes take around that x
+  int x = 0;          // staff x it is written at
+  int latest = 0;     // the furthest right it may go and still leave the columns after it room
+};
+
+// How far right of a column's stem the next one's goes, each taking the room sketched around
+// its stem: when a system's music closes up by `refit`, each stem keeps its place relative to
+// the staff and its heads and accidentals their size, so the whole distance is widened by it.
+int SpacingAfter(const ColumnSketch& before, const ColumnSketch& next, int clearance, double refit) {
+  return int(std::ceil((before.right - next.left + clearance) * refit));
+}
+
+// The columns of one staff's measure m in the order they are written; x0 and x1 bound the x
+// of its starts, `clearance` is the room kept between a column and the next one's accidentals.
+std::vector<PlannedColumn> PlanMeasureColumns(Conversion& c, const ConvTrack& notes, int m, int clef,
+                                              int spellingKey, int x0, int x1, int clearance) {
+  const ConvMeasure& ms = c.measures[size_t(m)];
+  const int32_t length = std::max<int32_t>(1, ms.end - ms.start);
+  AccidentalTable acc;
+  acc.Reset(spellingKey);
+  std::vector<PlannedColumn> plan;
+  std::vector<std::vector<SketchedNote>> heads;
+  std::vector<int> values, dots;
+  std::vector<size_t> cursor(size_t(notes.voiceCount), 0);
+  for (int v = EarliestVoice(notes, m, cursor); v >= 0; v = EarliestVoice(notes, m, cursor)) {
+    const ConvItem& it = notes.voices[size_t(v)][size_t(m)][cursor[size_t(v)]++];
+    if (plan.empty() || plan.back().start != it.start) {
+      PlannedColumn next;
+      next.start = it.start;
+      next.timeX = x0 + int(int64_t(x1 - x0) * (it.start - ms.start) / length) + (it.IsNote() ? 0 : c.layout.noteStep);
+      plan.push_back(next);
+      heads.emplace_back();
+      values.push_back(0);
+      dots.push_back(0);
+    }
+    if (!it.IsNote()) continue;
+    uint8_t accidental = 0;
+    const int position = NotePosition(it.key, clef, spellingKey, acc, &accidental);
+    heads.back().push_back({position, accidental});
+    if (values.back() == 0) values.back() = std::abs(it.code);
+    dots.back() = std::max(dots.back(), it.dots);
+  }
+  if (plan.empty()) return plan;
+  // A column without notes (rests) is taken as wide as a black head.
+  constexpr int kBlackHeadValue = 4;  // the value code of a quarter note
+  const ColumnSketch restRoom = SketchChordColumn(c.score, kEditRow, kBlackHeadValue, 0, {{kPositionBottomLine, 0}});
+  for (size_t i = 0; i < plan.size(); ++i)
+    plan[i].room = heads[i].empty() ? restRoom : SketchChordColumn(c.score, kEditRow, values[i], dots[i], heads[i]);
+  const double refit = c.refit[size_t(m)];
+  // The room one column leaves before the next one's x.
+  auto need = [&](size_t i) {
+    return SpacingAfter(plan[i - 1].room, plan[i].room, clearance, refit);
+  };
+  // From the left: each at its time, or right of the column before it, the first one's
+  // accidentals clear of the signatures.
+  for (size_t i = 0; i < plan.size(); ++i)
+    plan[i].x = std::max(plan[i].timeX,
+                         i == 0 ? x0 + c.pointToStem - plan[i].room.left : plan[i - 1].x + need(i));
+  // The last column ends before the barline (x1 stands two note steps before it); a measure
+  // too full for that is pressed evenly back into its room.
+  const int end =
+      std::max(plan.back().timeX, x1 + c.layout.noteStep - int(std::ceil(plan.back().room.right * refit)));
+  // The furthest right each may stand and leave the columns after it their room.
+  plan.back().latest = end;
+  for (size_t i = plan.size() - 1; i > 0; --i) plan[i - 1].latest = plan[i].latest - need(i);
+  if (plan.front().latest >= plan.front().x) {
+    // It all fits: columns pushed past the end come back as far as their room allows.
+    for (PlannedColumn& p : plan) p.x = std::min(p.x, p.latest);
+  } else if (plan.size() > 1 && plan.back().x > plan.front().x) {
+    const int first = plan.front().x, last = plan.back().x;
+    const int room = std::max(0, end - first);
+    for (PlannedColumn& p : plan) p.x = first + int(int64_t(p.x - first) * room / (last - first));
+  }
+  for (PlannedColumn& p : plan) p.latest = std::max(p.latest, p.x);
+  return plan;
+}
+
 struct PendingTriplet {
   int count = 0;
   int code = 0;
@@ -398,39 +505,53 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
   }
   std::vector<size_t> cursor(size_t(voices), 0);
   const int x0 = c.contentX[size_t(m)], x1 = std::max(c.endX[size_t(m)], x0 + 1);
-  const int32_t length = std::max<int32_t>(1, ms.end - ms.start);
+  const int clearance = c.layout.noteStep * kColumnClearanceQuarterSpaces / 2;
+  const std::vector<PlannedColumn> plan = PlanMeasureColumns(c, src.notes, m, clef, spellingKey, x0, x1, clearance);
+  size_t planned = 0;  // the plan's column of the start being written
   int lastStartX = 0;  // page x right of which the next start's column goes: its point and anchor
+  Rect16 lastColumn{};  // the last column written (heads, stems, dots, accidentals), staff x
+  int lastStemX = 0;  // and the x of its stem
+  bool anyColumn = false;
   struct StartColumn {
     int x;       // page x it was written at
     int offset;  // where it stands in the staff
   };
   std::map<int32_t, StartColumn> columnAtStart;  // the column written at a start
   int firstColumn = -1;                          // the measure's first chord column
+  bool firstPlaced = false;                      // and whether it stands clear of the signatures
   PendingTriplet triplet;
   const int middle = clef == kBass ? kBassPitchMiddle : kTreblePitchMiddle;
-  for (;;) {
-    int best = -1;
-    for (int v = 0; v < voices; ++v) {
-      const auto& items = src.notes.voices[size_t(v)][size_t(m)];
-      if (cursor[size_t(v)] >= items.size()) continue;
-      if (best < 0 ||
-          items[cursor[size_t(v)]].start < src.notes.voices[size_t(best)][size_t(m)][cursor[size_t(best)]].start)
-        best = v;
-    }
-    if (best < 0) break;
+  for (int best = EarliestVoice(src.notes, m, cursor); best >= 0; best = EarliestVoice(src.notes, m, cursor)) {
     auto& items = src.notes.voices[size_t(best)][size_t(m)];
     ConvItem& it = items[cursor[size_t(best)]++];
-    const int x = x0 + int(int64_t(x1 - x0) * (it.start - ms.start) / length);
+    while (planned + 1 < plan.size() && plan[planned].start != it.start) ++planned;
     // What starts together stands in one column, which the score plays as one time: a rest
     // beside a note of another voice joins the note's column (one in a column of its own
     // would start when the note ends, and push its voice's later notes past the barline).
     const auto together = columnAtStart.find(it.start);
     const bool joins = together != columnAtStart.end();
-    // A new start opens a column of its own right of every column before it: however close
-    // the grid's starts stand on a crowded staff, none is drawn into the column before it
-    // (it would sound with that column, and its voice's later notes a grid step early).
-    const int px =
-        joins ? together->second.x : std::max(block.left + x + (it.IsNote() ? 0 : c.layout.noteStep), lastStartX + 1);
+    // A new start opens a column where the plan puts it, further right when the column before
+    // it came out wider than planned (while that leaves the columns after it room), and right
+    // of every column before it: however close the grid's starts stand on a crowded staff,
+    // none is drawn into the column before it (it would sound with that column, and its
+    // voice's later notes a grid step early).
+    const PlannedColumn& place = plan[planned];
+    int x = place.x;
+    if (!joins && firstColumn >= 0 && !firstPlaced) {
+      // The measure's first column, whole now, keeps clear of the clef, key or time signature
+      // before it; it moves before the next column is written, which is then placed after it.
+      lastStemX += MoveColumnRightTo(c, &firstColumn, x0);
+      firstPlaced = true;
+      lastColumn = RecordRect(h, firstColumn);
+      lastStartX = std::max(lastStartX, block.left + lastColumn.left);
+    }
+    if (!joins && anyColumn) {
+      // The left edge it will have, kept right of the column before by that column's width.
+      const ColumnSketch before{lastColumn.left - lastStemX, lastColumn.right - lastStemX};
+      const int clear = lastStemX + SpacingAfter(before, place.room, clearance, c.refit[size_t(m)]) + c.pointToStem;
+      x = std::max(x, std::min(clear, place.latest));
+    }
+    const int px = joins ? together->second.x : std::max(block.left + x, lastStartX + 1);
     int py = (block.top + block.bottom) / 2;
     uint8_t accidental = 0;
     int position = kPositionBottomLine + 4;
@@ -492,8 +613,15 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
     const auto here = columnAtStart.find(it.start);
     if (here != columnAtStart.end()) here->second.offset = column;
     if (!joins && (it.code > 0 || !it.IsNote()) && firstColumn < 0) firstColumn = column;
-    if (here != columnAtStart.end())
+    if (here != columnAtStart.end()) {
       lastStartX = std::max({lastStartX, here->second.x, block.left + RecordRect(h, column).left});
+      lastColumn = RecordRect(h, column);
+      anyColumn = true;
+      if (it.IsNote() && !joins)
+        if (const SymbolRecord* stem = EditRecordAt(h, GetStemOffset(h, kEditRow)); stem && stem->m_dwTag == kTagStem)
+          c.pointToStem = px - block.left - (stem->m_rcBounds.left + stem->m_nAnchorOffset);
+      if (!joins) lastStemX = px - block.left - c.pointToStem;
+    }
     // Three triplet notes of one value (or two of which one is twice the other) are grouped.
     if (it.IsNote() && it.code > 0) {
       if (it.triplet) {
@@ -517,8 +645,8 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
       }
     }
   }
-  // The measure's first column keeps clear of the clef, key or time signature before it.
-  MoveColumnRightTo(c, &firstColumn, x0);
+  // A measure of one column: it too keeps clear of the signatures.
+  if (!firstPlaced) MoveColumnRightTo(c, &firstColumn, x0);
 }
 
 // One stage of the conversion on the shared progress display, one step a unit of work; a
@@ -810,26 +938,80 @@ void AlignConvertedSystems(Conversion& c) {
   }
 }
 
+// The channels of its track a staff is made of; 0 when its track is not there.
+uint32_t ChannelsOfStaff(Conversion& c, size_t staff, CMidiTrack** track) {
+  const StaffSource& source = c.staves[staff];
+  *track = c.doc.m_Song.GetTrack(source.track);
+  if (!*track || size_t(source.track) >= c.facts.trackChannels.size()) return 0;
+  uint32_t channels = source.channel >= 0 ? 1u << source.channel : c.facts.trackChannels[size_t(source.track)];
+  if (c.facts.singleTrack) channels &= ~(1u << kDrumChannel);
+  return channels;
+}
+
+// A staff's name from one channel of its track: the instrument the sequence names there, else
+// its program's name. The program through `program`.
+std::string ChannelStaffName(CMidiTrack* track, int slot, int* program) {
+  constexpr size_t kNameChars = 127;
+  std::string name;
+  *program = track->GetChannelInstrumentName(slot, &name);
+  if (name.empty()) name = track->GetProgramName(slot, *program);
+  if (name.size() > kNameChars) name.resize(kNameChars);
+  return name;
+}
+
+// Every staff takes the name of its track's instrument (of its last channel).
+void NameConvertedStaves(Conversion& c) {
+  for (size_t j = 0; j < c.staves.size(); ++j) {
+    CMidiTrack* track = nullptr;
+    const uint32_t channels = ChannelsOfStaff(c, j, &track);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (!(channels & (1u << slot))) continue;
+      int program = 0;
+      const std::string name = ChannelStaffName(track, slot, &program);
+      if (!name.empty()) ScoreMidi().SetStaffNames(c.h, kEditRow, int(j), name.c_str(), name.c_str());
+    }
+  }
+}
+
+// How much wider each measure's column distances are written than they will stand: the score
+// made gives its first system an indent as wide as the full staff names and the others one as
+// wide as the short names, and closes each system's music up into the narrower staff.
+void ComputeNameIndentRefit(Conversion& c) {
+  ScoreHeader* h = c.h;
+  c.refit.assign(c.measures.size(), 1.0);
+  auto indentOf = [&](int page, int system, int* width) {
+    if (!EnterStaffAt(h, page, system, 0)) return 0;
+    *width = h->m_aRow[kEditRow].m_pStaff->m_rcStaff.Width();
+    LeaveStaff(h, kEditRow);
+    return MeasurePartNameWidth(c.score, kEditRow, nullptr);
+  };
+  int width = 0;
+  const int first = indentOf(0, 0, &width);
+  const int other = c.layout.systemsPerPage > 1 ? indentOf(0, 1, &width) : indentOf(1, 0, &width);
+  LeaveToHeader(h, kEditRow);
+  GoToPart(h, kEditRow, 0);
+  for (size_t m = 0; m < c.measures.size(); ++m) {
+    int page, system, index;
+    PlaceOfMeasure(c, int(m), &page, &system, &index);
+    const int indent = page == 0 && system == 0 ? first : other;
+    if (width > 0 && indent > 0 && indent < width) c.refit[m] = double(width) / double(width - indent);
+  }
+}
+
 // Every staff takes the instrument its track starts with on its channel: the program, named
 // as the sequence names it, and the sequence's output and channel (kept there: locked), volume,
 // pan, mute and solo. Without this a converted file would play every staff on the first
 // program. A track converted with all its channels ends on the settings of its last channel.
 void AssignConvertedStaffInstruments(Conversion& c) {
-  constexpr size_t kNameChars = 127;
   IScoreMidi& midi = ScoreMidi();
   for (size_t j = 0; j < c.staves.size(); ++j) {
-    const StaffSource& source = c.staves[j];
-    CMidiTrack* track = c.doc.m_Song.GetTrack(source.track);
-    if (!track || size_t(source.track) >= c.facts.trackChannels.size()) continue;
-    uint32_t channels = source.channel >= 0 ? 1u << source.channel : c.facts.trackChannels[size_t(source.track)];
-    if (c.facts.singleTrack) channels &= ~(1u << kDrumChannel);
+    CMidiTrack* track = nullptr;
+    const uint32_t channels = ChannelsOfStaff(c, j, &track);
     const int staff = int(j);
     for (int slot = 0; slot < kSlotCount; ++slot) {
       if (!(channels & (1u << slot))) continue;
-      std::string name;
-      const int program = track->GetChannelInstrumentName(slot, &name);
-      if (name.empty()) name = track->GetProgramName(slot, program);
-      if (name.size() > kNameChars) name.resize(kNameChars);
+      int program = 0;
+      const std::string name = ChannelStaffName(track, slot, &program);
       if (!name.empty()) midi.SetStaffNames(c.h, kEditRow, staff, name.c_str(), name.c_str());
       const uint16_t key = track->m_aSlotKey[slot];
       const ChannelState state = key < kChannelStateCount ? c.doc.m_ChannelStates[key] : ChannelState{};
@@ -991,7 +1173,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
                                          const StopMidiSource& stop) {
   ScoreHeader* h = score.GetScore();
   if (!h) return MidiToScoreResult::StoreRefused;
-  Conversion c{score, h, doc, ReadMidiSourceFacts(doc), {}, {}, {}, {}, {}, {}, {}, {}};
+  Conversion c{score, h, doc, ReadMidiSourceFacts(doc), {}, {}, {}, {}, {}, {}, {}, {}, {}, 0};
   if ((c.facts.channelMask & ~(1u << kDrumChannel)) == 0) return MidiToScoreResult::OnlyDrums;
 
   // The options, again after the too-many-pages question when the user asks for it.
@@ -1073,6 +1255,9 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     doc.m_Song.GetTempo(&tempo, tolerance);
     if (tempo > 0) h->m_nTempo = int16_t(std::lround(kMicrosecondsAMinute / tempo));
     h->m_nTempoNote = 4;
+    // The staves are named first: their music is spaced for the room the names leave it.
+    NameConvertedStaves(c);
+    ComputeNameIndentRefit(c);
     WriteFrames(c);
     if (!WriteStaves(c)) result = MidiToScoreResult::Cancelled;
   }

@@ -1,10 +1,13 @@
 #include "editor/chord_layout.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "editor/beam_layout.h"
+#include "editor/column_sketch.h"
 #include "editor/column_walk.h"
 #include "editor/tuplet_layout.h"
+#include "notation/note_placement.h"
 #include "notation/symbol_extents.h"
 #include "notation/symbol_tables.h"
 #include "store/arpeggios.h"
@@ -36,6 +39,18 @@ constexpr int kArticulationSideSpaces = 1;
 constexpr int kArticulationVerticalSpaces = 4;
 constexpr int kArticulationBeyondStaffSpaces = 2;
 int Percent(int p, int height) { return (p * height + 50) / 100; }
+
+// The room the dots of a stem take right of its heads, on a staff of height H.
+int DotsWidth(int dots, int H) { return dots ? dots * Percent(kDotPercent, H) + Percent(kDotGapPercent, H) : 0; }
+
+// The box of an accidental beside a head, its right edge a unit left of the heads' left edge.
+Rect AccidentalBoxOfCode(int code, bool grace, const Rect& head, int headsLeft, const CSymbolExtents& extents,
+                         int unit, int spacing) {
+  int32_t acc[kMaxLookupColumns] = {};
+  LookupSymbolColumn(code, grace ? SmallAccidentalGlyphLookup : AccidentalGlyphLookup, acc);
+  const int q = extents.GetHeight(acc[0], 0), v = extents.GetWidth(acc[0], 0);
+  return AccidentalBoxBeside(head, acc[0], q, v, headsLeft, unit, spacing);
+}
 
 // Union that ignores empty rectangles, as a column's rectangle starts empty.
 void UnionInto(Rect& into, const Rect& r) {
@@ -180,7 +195,7 @@ int LayoutChordColumn(CStoreContext& context, int column, int mode, int row, int
     }
     const int dots = RecU8(st, kStemDotsByte) & 0x0F;
     const int dotRoom = Percent(kDotPercent, H);
-    const int dotWidth = dots ? dots * dotRoom + Percent(kDotGapPercent, H) : 0;
+    const int dotWidth = DotsWidth(dots, H);
     if (dots) {
       e.top -= dotRoom;
       e.bottom += dotRoom;
@@ -202,13 +217,10 @@ int LayoutChordColumn(CStoreContext& context, int column, int mode, int row, int
       for (SymbolRecord* n = stem.StepNote(0); n; n = stem.NextNote()) {
         const int code = RecU8(n, kNoteAccidentalByte);
         if (!code) continue;
-        int32_t acc[kMaxLookupColumns] = {};
-        LookupSymbolColumn(code, grace ? SmallAccidentalGlyphLookup : AccidentalGlyphLookup, acc);
-        const int q = extents.GetHeight(acc[0], 0), v = extents.GetWidth(acc[0], 0);
         Rect head;
         head.left = lineX;
         CalcNoteHeadRect(n, glyphs[0], &head, g);
-        const Rect box = AccidentalBoxBeside(head, acc[0], q, v, heads.left, u, ls);
+        const Rect box = AccidentalBoxOfCode(code, grace, head, heads.left, extents, u, ls);
         // The offset is measured from the heads' x (the stem record's x), where drawing sets
         // the accidental back from; for an up stem that is a head's width left of its line.
         accidentals.Add({n, RecU8(n, kNoteStepByte), code, box, st->m_rcBounds.left + st->m_nAnchorOffset});
@@ -278,6 +290,40 @@ int LayoutChord(CStoreContext& context, int column, int mode, int row, int arran
   column = LayoutChordColumn(context, column, mode, row, arrangement, options);
   if (column < 0 || mode == kChordModeMeasureOnly) return column;
   return LayoutColumnGroups(context, row, column, mode, false, options);
+}
+
+ColumnSketch SketchChordColumn(CStoreContext& context, int row, int value, int dots,
+                               const std::vector<SketchedNote>& notes, const ChordLayoutOptions& options) {
+  ColumnSketch out;
+  CStaffGeometry g;
+  if (notes.empty() || !FillStaffGeometry(context, row, &g, nullptr)) return out;
+  CSymbolExtents extents;
+  extents.Attach(&g);
+  int32_t glyphs[kMaxLookupColumns] = {};
+  LookupSymbolColumn(value, NoteGlyphLookup, glyphs);
+  // Every head from the stem's x rightwards, as a chord without seconds stands.
+  Rect heads;
+  std::vector<Rect> headOf;
+  for (const SketchedNote& n : notes) {
+    Rect head;
+    head.left = 0;
+    CalcHeadRect(n.step, 0, glyphs[0], &head, g);
+    headOf.push_back(head);
+    UnionInto(heads, head);
+  }
+  out.right = heads.right + DotsWidth(dots, g.m_nLogHeight);
+  AccidentalColumns accidentals;
+  for (size_t i = 0; i < notes.size(); ++i)
+    if (notes[i].accidental)
+      accidentals.Add({nullptr, notes[i].step, notes[i].accidental,
+                       AccidentalBoxOfCode(notes[i].accidental, false, headOf[i], heads.left, extents, g.m_nLogUnit,
+                                           g.m_nLogSpacing),
+                       0});
+  if (!accidentals.Empty()) {
+    const ChordLayoutOptions o = options.ofScore ? ChordLayoutOptions::Of(context.GetScore()) : options;
+    out.left = std::min(0, accidentals.Finish(o.accidentalStacking, o.overlapAccidentals).left);
+  }
+  return out;
 }
 
 }  // namespace vuvoze

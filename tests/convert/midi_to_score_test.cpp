@@ -1229,5 +1229,104 @@ TEST_F(MidiToScoreTest, AMeasuresFirstChordStandsClearOfTheSignaturesBeforeIt) {
   EXPECT_GE(columns, 6);
 }
 
+// ---- accidentals in quick runs ----
+
+// What a converted staff shows of its accidentals, columns and barlines.
+struct RunLayout {
+  int accidentals = 0;
+  // Accidentals whose box reaches into what stands before them on their staff (the column
+  // before, or the barline, clef or signature that opens the measure): how far each reaches.
+  std::vector<std::string> clashes;
+  // Columns that reach past the barline closing their measure.
+  std::vector<std::string> pastBarline;
+};
+
+RunLayout LayoutOfRuns(ScoreHeader* h) {
+  constexpr int kAccidentalByte = 12;
+  constexpr int kAccidentalOffsetByte = 16;  // the heads' x less the accidental's left edge
+  RunLayout out;
+  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
+    EnterStaff(h, 3, part, page, system, staff);
+    const std::string where = std::to_string(page) + "/" + std::to_string(system) + "/" + std::to_string(staff);
+    int before = INT32_MIN, right = INT32_MIN, stemX = 0, columns = 0;
+    std::vector<int> measureRights;  // the right edges of the measure's columns so far
+    WalkRecords(h->m_aRow[3].m_pStaff, 0, [&](int, SymbolRecord* r) {
+      const int kind = GetKindOfTag(r);
+      if (r->m_dwTag == kTagChordColumn) {
+        before = right;
+        right = r->m_rcBounds.right;
+        measureRights.push_back(right);
+        ++columns;
+      } else if (r->m_dwTag == kTagBarline) {
+        for (int columnRight : measureRights)
+          if (columnRight > r->m_rcBounds.left)
+            out.pastBarline.push_back(where + " column " + std::to_string(columns) + " ends at " +
+                                      std::to_string(columnRight) + ", its barline at " +
+                                      std::to_string(r->m_rcBounds.left));
+        measureRights.clear();
+        right = r->m_rcBounds.right;
+      } else if (kind == SK_CLEF || kind == SK_KEY_SIG || kind == SK_TIME_SIG) {
+        right = std::max<int>(right, r->m_rcBounds.right);
+      } else if (r->m_dwTag == kTagStem) {
+        stemX = r->m_rcBounds.left + r->m_nAnchorOffset;
+      } else if (r->m_dwTag == kTagNote && r->Bytes()[kAccidentalByte]) {
+        ++out.accidentals;
+        const int left = stemX - int16_t(RecU16(r, kAccidentalOffsetByte));
+        if (left < before)
+          out.clashes.push_back(where + " column " + std::to_string(columns) + " by " + std::to_string(before - left));
+      }
+      return true;
+    });
+  });
+  LeaveToHeader(h, 3);
+  return out;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+// Sixteenth runs full of sharps, flats and naturals, in both hands of a LilyPond piano piece:
+// where a measure has the room, each accidental stands clear of the column before it once the
+// score is made (its systems indented for the staff names); where it has not (the first system
+// of this piece at the density the layout chooses, or four measures a system), the columns
+// share the room evenly. Either way every note still sounds at its key and start, and every
+// measure still ends at its barline.
+TEST_F(MidiToScoreTest, AccidentalsOfSixteenthRunsStandClearOfTheColumnBeforeThem) {
+  const std::vector<uint8_t> bytes = PieceFile("runs.mid");
+  const std::vector<SmfNote> file = NotesOf(ReadSmf(bytes), 96);
+  ASSERT_GT(file.size(), 90u);
+  const struct {
+    const char* density;
+    int measuresPerSystemIndex;
+    bool roomForEveryAccidental;
+  } cases[] = {{"one measure a system", 1, true},
+               {"two measures a system", 2, true},
+               {"the density the layout chooses", 0, false},
+               {"four measures a system", 4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.density);
+    std::unique_ptr<CMidDoc> source = ReadSequence(bytes);
+    MidiToScoreOptions options;
+    options.measuresPerSystemIndex = c.measuresPerSystemIndex;
+    ASSERT_NE(Convert(*source, options), nullptr);
+    ScoreHeader* h = converted->GetEditorHeader();
+    const RunLayout layout = LayoutOfRuns(h);
+    EXPECT_GE(layout.accidentals, 40);
+    if (c.roomForEveryAccidental) {
+      EXPECT_TRUE(layout.clashes.empty()) << layout.clashes.size() << " of " << layout.accidentals
+                                          << " accidentals reach into what stands before them:\n"
+                                          << Lines(layout.clashes) << RecordList(h);
+    }
+    EXPECT_TRUE(layout.pastBarline.empty()) << Lines(layout.pastBarline);
+    EXPECT_EQ(NotesKept(file, ConvertedNotes()), int(file.size())) << Describe(ConvertedNotes());
+    midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    converted.reset();
+    midi.SetMidiToScoreSource(nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test
