@@ -90,6 +90,22 @@ int StartTimeOf(const std::string& line) {
   return TimeResult(std::stoi(time.substr(0, time.find('/'))), std::stoi(time.substr(time.find('/') + 1)));
 }
 
+// What a one-staff system settles on at its start: the reading right of the staff's clef and
+// key, through the vote, which checks a symbol once more (the result word, 0 for none).
+int VotedStartTimeSignature(const SignProbe& probe) {
+  Rect16 clefBox, boxes[kKeyAreaBoxes];
+  const int clef = RecognizeStaffStartClef(probe, &clefBox);
+  for (Rect16& b : boxes) b = clefBox;
+  const int keys = FindKeySignature(probe, true, clef, boxes) & 0xFF;
+  std::vector<TimeVoteStaff> staves(1);
+  staves[0].staff = &probe.staff;
+  staves[0].box = staves[0].lastKeyOrClef = keys > 0 ? boxes[keys - 1] : clefBox;
+  staves[0].hasKey = keys > 0;
+  const TimeVoteResult vote = RecognizeSystemTimeSignatures(probe.page, probe.work, staves);
+  if (!vote.added) return 0;
+  return vote.numerator == 0 ? vote.denominator : TimeResult(vote.numerator, vote.denominator);
+}
+
 // The engraver's pages of every time signature after every key (engraved/time_keys_1 to 3:
 // thirteen one-staff systems each, every key of 0 to 7 sharps and 1 to 7 flats at some system's
 // start), in every print of the engraved-page guard: the signature each system starts with,
@@ -99,13 +115,19 @@ int StartTimeOf(const std::string& line) {
 // At 200 dpi the 5 of 5/4 and the 2 of 2/4 were no digits (33 of 39): the band in which ink
 // must cross the staff's first space was a row short, and the 5's upright, a pixel wide there,
 // brought too little. Speckled, a speck in the upper hole of the 8 of 9/8 stopped the hole's
-// tracing as a stroke would, and the 8 was no digit (38 of 39).
+// tracing as a stroke would, and the 8 was no digit (38 of 39). The system's vote then keeps
+// what was read: at 200 dpi it refused the cut time of two systems, whose stroke stops short of
+// the outer lines and, the lines a pixel thinner there, fell a pixel short of three spaces; and
+// speckled, a common time whose top space held a speck (a mean of one pixel a row where the
+// check asked for none).
 TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStartInEveryPrint) {
   const int held[] = {39, 38, 39, 39, 39, 36};  // of 39 systems, in the order of the prints
+  const int voted[] = {39, 38, 39, 39, 39, 36};  // of them, kept by the system's vote
   static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
+  static_assert(std::size(voted) == std::size(pagegen::kPrintVariants));
   for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
     const std::string variant(pagegen::kPrintVariants[v]);
-    int right = 0, systems = 0;
+    int right = 0, kept = 0, systems = 0;
     std::string misses;
     for (const char* name : {"time_keys_1", "time_keys_2", "time_keys_3"}) {
       const std::string base = std::string("engraved/") + name;
@@ -127,6 +149,10 @@ TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStart
         const SignProbe probe{Geo(), table.entries[k], work.data()};
         const int got = ReadStartTimeSignature(probe), want = StartTimeOf(lines[size_t(k)]);
         right += got == want;
+        const int settled = VotedStartTimeSignature(probe);
+        kept += got == want && settled == want;
+        if (got == want && settled != want)
+          misses += " " + std::string(name) + " system " + std::to_string(k) + " refused by the vote;";
         if (got != want) {
           std::ostringstream miss;
           miss << " " << name << " system " << k << " (" << lines[size_t(k)].substr(0, lines[size_t(k)].find(' '))
@@ -136,9 +162,10 @@ TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStart
       }
     }
     EXPECT_EQ(systems, 39);
-    std::printf("[ starts   ] %-9s %d of %d system starts read right%s\n", variant.c_str(), right, systems,
-                misses.c_str());
+    std::printf("[ starts   ] %-9s %d of %d system starts read right, %d kept by the vote%s\n", variant.c_str(), right,
+                systems, kept, misses.c_str());
     EXPECT_GE(right, held[v]) << variant << ":" << misses;
+    EXPECT_GE(kept, voted[v]) << variant << ":" << misses;
   }
 }
 

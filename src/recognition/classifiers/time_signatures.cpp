@@ -11,6 +11,12 @@ namespace vuvoze {
 
 namespace {
 
+// How far, in staff spaces, the cut-time stroke's column may fall short of three spaces.
+constexpr double kCutStrokeShortfallSpaces = 0.3;
+// The most ink, in staff spaces per row on the mean, that specks leave in a space the common
+// time's C keeps empty.
+constexpr double kSpeckMeanSpaces = 0.1;
+
 SignProfile Cols(const SignProbe& p, int l, int t, int r, int b, int slot) {
   return ColumnProfileOf(p.page, Rect16(l, t, r, b), p.Slot(slot));
 }
@@ -262,13 +268,16 @@ int IsNotBarlinePair(const SignProbe& p, const Rect16& box) {
 int VerifyCommonTimeSymbol(const SignProbe& p, const Rect16& R, const int L[5]) {
   const int U = p.page.m_nRecogUnit, S = L[4] - L[0], e = (S + 8) >> 4;
   const int l = R.left, r = R.right;
-  if (Rows(p, l, L[0] + e, r, L[1] - e, 0).mean != 0) {
+  // The outer spaces are empty but for a speck: a stroke crossing them brings a stroke's
+  // width or more to every row, a speck a pixel or two to a few rows.
+  const int speck = int(kSpeckMeanSpaces * S / 4);
+  if (Rows(p, l, L[0] + e, r, L[1] - e, 0).mean > speck) {
     const int up = (U + 2) >> 2;
-    if (Rows(p, l, L[0] + e - up, r, L[1] - e - up, 0).mean != 0) return 0;
+    if (Rows(p, l, L[0] + e - up, r, L[1] - e - up, 0).mean > speck) return 0;
   }
   const SignProfile top = Cols(p, l, L[0] + ((S + 4) >> 3), r, L[1], 0);
   if (top.max > top.mean + 4) return 0;
-  if (Rows(p, l, L[3] + e, r, L[4] - e, 0).mean != 0) return 0;
+  if (Rows(p, l, L[3] + e, r, L[4] - e, 0).mean > speck) return 0;
   const SignProfile bottom = Cols(p, l, L[3], r, L[4] - ((S + 4) >> 3), 0);
   if (bottom.max > bottom.mean + 4) return 0;
   if (Rows(p, l, L[1] + e, r, L[3] - e, 0).mean < e) return 0;
@@ -282,7 +291,11 @@ int VerifyCommonTimeSymbol(const SignProbe& p, const Rect16& R, const int L[5]) 
 int VerifyCutTimeSymbol(const SignProbe& p, const Rect16& R, const int L[5]) {
   const int U = p.page.m_nRecogUnit, S = L[4] - L[0], H = (U + 1) >> 1;
   const SignProfile all = Cols(p, R.left, R.top, R.right, R.bottom, 0);
-  if (all.n == 0 || all.max < L[3] - L[0]) return 0;
+  // The stroke's column, the staff lines above and below it counted in, spans about three
+  // spaces: an engraver's stroke that stops short of the outer lines reaches exactly that
+  // much, so at 200 dpi, lines a pixel thinner, it fell a pixel short of the three spaces.
+  const int strokeShortfall = int(kCutStrokeShortfallSpaces * S / 4);
+  if (all.n == 0 || all.max < L[3] - L[0] - strokeShortfall) return 0;
   int xm = 0;
   while (all[xm] != all.max) ++xm;
   int w1 = 0;
