@@ -121,8 +121,8 @@ int VotedStartTimeSignature(const SignProbe& probe) {
 // speckled, a common time whose top space held a speck (a mean of one pixel a row where the
 // check asked for none).
 TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStartInEveryPrint) {
-  const int held[] = {39, 38, 39, 39, 39, 36};  // of 39 systems, in the order of the prints
-  const int voted[] = {39, 38, 39, 39, 39, 36};  // of them, kept by the system's vote
+  const int held[] = {39, 39, 39, 39, 39, 38};  // of 39 systems, in the order of the prints
+  const int voted[] = {39, 39, 39, 39, 39, 38};  // of them, kept by the system's vote
   static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
   static_assert(std::size(voted) == std::size(pagegen::kPrintVariants));
   for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {

@@ -196,7 +196,7 @@ constexpr GuardedPage kGuardedPages[] = {
     {"endings",        "endings",      true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     // Speckled, the tempo mark's note over the first bar was played: the bar of its "=" beside
     // the head's edge was taken for a ledger line under it (0.913).
-    {"common_time",    "common_time",  false, {1.000, 1.000, 1.000, 0.923, 1.000, 0.989}},
+    {"common_time",    "common_time",  false, {1.000, 1.000, 1.000, 1.000, 1.000, 0.989}},
     {"common_song",    "common_song",  false, {1.000, 1.000, 1.000, 1.000, 1.000, 0.971}},
     // Thinner print erases one line of the second system's upper staff (0.33 while both its
     // staves then started at the first inner barline, without clef, key or first measure).
@@ -268,7 +268,7 @@ constexpr GuardedPage kGuardedPages[] = {
     // taken for a beam over that note's stem, which took the note into its middle and lost it.
     // Heavier, the bar over E4 is read as a second head of its stem, and a note goes; speckled,
     // the first measure's clef and key are lost to the specks.
-    {"bowings",        "bowings",      false, {1.000, 0.909, 1.000, 0.880, 1.000, 1.000}},
+    {"bowings",        "bowings",      false, {1.000, 0.909, 1.000, 1.000, 1.000, 1.000}},
     // First and second endings over a row of guitar-chord diagrams, and under it (0.286, 0.145
     // heavier, before): over the diagrams of the page's first system the brackets stand higher
     // than that staff's region reaches, and the first ending was played on both passes.
@@ -434,9 +434,9 @@ struct SignaturePage {
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {0.993, 0.669, 0.911, 0.179, 0.407, 0.129}, {65, 64, 65, 63, 63, 62}},
-    {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.518}, {65, 62, 65, 62, 64, 61}},
-    {"time_keys_3", {0.993, 0.674, 0.885, 0.442, 0.581, 0.107}, {65, 65, 65, 62, 63, 63}},
+    {"time_keys_1", {0.993, 0.669, 0.911, 0.179, 0.407, 0.979}, {65, 64, 65, 63, 63, 64}},
+    {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.518}, {65, 62, 65, 63, 64, 62}},
+    {"time_keys_3", {0.993, 0.674, 0.885, 0.601, 0.581, 0.957}, {65, 65, 65, 64, 63, 65}},
 };
 // clang-format on
 
