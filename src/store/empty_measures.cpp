@@ -31,8 +31,12 @@ int KindAt(const StaffPlace& p, int at) { return GetKindOfTag(p.At(at)); }
 bool RestDue(const StaffPlace& p, const Window& w) {
   if (KindAt(p, w[0]) != SK_BARLINE) return false;
   const int k1 = KindAt(p, w[1]);
-  const bool closes =
-      k1 == SK_BARLINE || k1 == SK_KEY_SIG || k1 == SK_TIME_SIG || (k1 == SK_CLEF && KindAt(p, w[2]) == SK_BARLINE);
+  // A clef opens the measure after a barline, and also at the start of a system whose key has
+  // no sign and whose time signature is not repeated: that first measure, left empty, would
+  // otherwise take no time and pull every later measure forward by one.
+  const int k2 = KindAt(p, w[2]);
+  const bool closes = k1 == SK_BARLINE || k1 == SK_KEY_SIG || k1 == SK_TIME_SIG ||
+                      (k1 == SK_CLEF && (k2 == SK_BARLINE || k2 == SK_STAFF_BEGIN));
   if (!closes) return false;
   if (p.At(w[0])->m_rcBounds.left - p.At(w[1])->m_rcBounds.right <= p.staff->m_rcStaff.Height()) return false;
   for (int i = 1; i < kWindow; ++i)

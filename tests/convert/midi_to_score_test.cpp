@@ -1166,6 +1166,42 @@ TEST_F(MidiToScoreTest, EveryNoteIsInTheScoreOrCountedInAMessage) {
   }
 }
 
+// Measures in which no track plays keep their time: a rest of silence between two phrases is
+// as long in the score as in the file, wherever the empty measures fall on the systems (a
+// system that begins with an empty measure and no key signature among them).
+TEST_F(MidiToScoreTest, EmptyMeasuresKeepTheirTimeWhereverTheSystemsBreak) {
+  const std::vector<TimedEvent> conductor = {{0, {0xFF, 0x58, 4, 4, 2, 24, 8}}};
+  constexpr int kMeasureTicks = 384;
+  struct Case {
+    int before, empty;  // measures played before the silence, measures of silence
+  };
+  const Case cases[] = {{4, 1}, {4, 2}, {4, 4}, {5, 2}, {6, 3}, {12, 4}, {0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " measures, then " + std::to_string(c.empty) + " empty");
+    std::vector<TimedEvent> tune, bass;
+    auto phrase = [&](int from, int measures) {
+      for (int m = from; m < from + measures; ++m)
+        for (int b = 0; b < 4; ++b) {
+          AddNote(tune, m * kMeasureTicks + b * 96, 96, 72 + b);
+          AddNote(bass, m * kMeasureTicks + b * 96, 96, 48 - b);
+        }
+    };
+    phrase(0, c.before);
+    phrase(c.before + c.empty, 4);
+    const std::vector<uint8_t> bytes = SmfOf({conductor, tune, bass});
+    const std::vector<SmfNote> file = NotesOf(ReadSmf(bytes), 96);
+    std::unique_ptr<CMidDoc> source = ReadSequence(bytes);
+    MidiToScoreOptions options;
+    options.measuresPerSystemIndex = 3;
+    ASSERT_NE(Convert(*source, options), nullptr);
+    const std::vector<SmfNote> played = ConvertedNotes();
+    EXPECT_EQ(NotesKept(file, played), int(file.size())) << Describe(played);
+    midi.RemoveScoreMidDoc(converted->GetScoreStore());
+    converted.reset();
+    midi.SetMidiToScoreSource(nullptr);
+  }
+}
+
 // ---- room for what the conversion writes ----
 
 // Where the records of every staff stand, staff by staff: chord columns and signatures with
