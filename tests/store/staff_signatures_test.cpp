@@ -114,11 +114,15 @@ TEST_F(StaffSignatures, AnEmptyMeasureGetsOneWholeRest) {
     int rests;
   };
   const Case cases[] = {
-      {"a gap of the staff height", {{SK_CLEF, 10}, {SK_BARLINE, 100}, {SK_BARLINE, 142}}, 0},
-      {"a gap one pixel wider", {{SK_CLEF, 10}, {SK_BARLINE, 100}, {SK_BARLINE, 143}}, 1},
-      {"a clef alone before the barline", {{SK_CLEF, 10}, {SK_BARLINE, 300}}, 0},
+      {"a gap of the staff height", {{SK_CLEF, 10}, {SK_BARLINE, 60}, {SK_BARLINE, 102}}, 0},
+      {"a gap one pixel wider", {{SK_CLEF, 10}, {SK_BARLINE, 60}, {SK_BARLINE, 103}}, 1},
+      // A system whose key has no sign starts its first measure after the clef: left empty, it
+      // would take no time when played.
+      {"a clef alone before the barline", {{SK_CLEF, 10}, {SK_BARLINE, 300}}, 1},
+      {"a clef close to the barline after it", {{SK_CLEF, 10}, {SK_BARLINE, 60}}, 0},
+      {"a clef after a barline", {{SK_CLEF, 10}, {SK_BARLINE, 60}, {SK_CLEF, 70}, {SK_BARLINE, 300}}, 1},
       {"a clef and a key before it", {{SK_CLEF, 10}, {SK_KEY_SIG, 40}, {SK_BARLINE, 300}}, 1},
-      {"a chord in the measure", {{SK_CLEF, 10}, {SK_BARLINE, 100}, {SK_CHORD_COLUMN, 200}, {SK_BARLINE, 300}}, 0},
+      {"a chord in the measure", {{SK_CLEF, 10}, {SK_BARLINE, 60}, {SK_CHORD_COLUMN, 200}, {SK_BARLINE, 300}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +140,7 @@ TEST_F(StaffSignatures, AnEmptyMeasureGetsOneWholeRest) {
   // The rest is a whole note's stem without a note, centred a little left in the measure.
   Start({.staves = 1});
   Add(SK_CLEF, 10);
-  Add(SK_BARLINE, 100, 2);
+  Add(SK_BARLINE, 60, 2);
   Add(SK_BARLINE, 300, 2);
   ASSERT_EQ(FillEmptyMeasures(score->Context(), false), 0);
   EXPECT_EQ(Tags(), "sbeg clef barl vrte stem barl send");
