@@ -244,12 +244,14 @@ std::vector<int> EngravedInnerBars(const SignProbe& p) {
 // misread moves the time signature after it and every pitch it holds. Held per print at the
 // level reached, of 39 systems. A flat whose stem came out three or four pixels wide (at 200
 // dpi, and heavier) had the column where its bowl is looked for inside the bowl's hollow, and
-// the key stopped before it (29 systems right at 200 dpi, 32 heavier). Not read yet: the three
-// flats after the four naturals of a change from four sharps (in clean, turned and 200-dpi
-// print it is read as the naturals alone); heavier, changes to six and seven sharps; speckled, a
-// seventh sharp; turned and at 200 dpi, a change from seven sharps to one flat.
+// the key stopped before it (29 systems right at 200 dpi, 32 heavier). The 2 of a 2/4 after
+// the three flats of a change from four sharps was matched as a fourth flat, and read as a time
+// signature it took the whole new key with it: only the naturals before it were read (38
+// clean, 36 heavier, 35 turned, 37 at 200 dpi). Not read yet: heavier, changes to six and
+// seven sharps; speckled, a seventh sharp; turned and at 200 dpi, a change from seven sharps to
+// one flat, and turned, seven flats after five sharps.
 TEST(KeySignatures, TheEngraversKeysAreReadAtEachSystemStartAndAfterEachBarInEveryPrint) {
-  const int held[] = {38, 36, 39, 38, 35, 37};  // of 39 systems, in the order of the prints
+  const int held[] = {39, 37, 39, 38, 36, 38};  // of 39 systems, in the order of the prints
   static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
   for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
     const std::string variant(pagegen::kPrintVariants[v]);

@@ -430,7 +430,9 @@ struct SignaturePage {
 // (one more on the third page speckled, its F1 from 0.444 to 0.442). A key flat whose stem came
 // out three or four pixels wide ended its key (at 200 dpi every key of more than one flat after
 // its first): its time signature was lost or read inside the key (heavier 61, 61, 63 and at
-// 200 dpi 60, 57, 60 read before).
+// 200 dpi 60, 57, 60 read before). At a key change the 2 of a 2/4 after three flats, read as a
+// time signature where a fourth flat would stand, dropped the whole new key, not only itself:
+// the first page's bars of three flats played as naturals (F1 0.993 clean).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same

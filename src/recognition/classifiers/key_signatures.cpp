@@ -101,14 +101,21 @@ int SearchKeyAccidentals(const SignProbe& p, Rect16 area[kKeyAreaBoxes], bool fl
   int i = 0;
   for (; i < kMaxKeyAccidentals; ++i) {
     area[i].right = int16_t(std::min(area[i].right + grow, pageRight));
+    const Rect16 window = area[i];
     if (Match(p, &area[i], flats, order[i], retries) <= 0) break;
     const bool clear = atStart ? area[i].left > prevLeft + (S >> 2)
                                : i > 0 && area[i].left - area[i - 1].right >= (S >> kKeyChangeTimeGapShift);
     if (clear) {
       // A time signature after the key stands clear of the accidental before it, whose stroke
       // heavy print can thicken into the columns the cut-time test looks at left of the shape.
+      // At the staff start it takes the whole key with it; at a key change the key ends before
+      // it (a 2 of 2/4 after three flats fits the fourth flat's place).
       Rect16 copy = area[i];
-      if (LooksLikeTimeSignature(p, &copy, i > 0 ? area[i - 1].right : kNoLeftLimit)) return 0;
+      if (LooksLikeTimeSignature(p, &copy, i > 0 ? area[i - 1].right : kNoLeftLimit)) {
+        if (atStart) return 0;
+        area[i] = window;
+        break;
+      }
     }
     prevLeft = area[i].left;
     // The next window starts where this accidental ends; the eighth box only records that.
