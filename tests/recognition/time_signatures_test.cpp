@@ -169,6 +169,31 @@ TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStart
   }
 }
 
+// A speck in a digit's hole, two pixels from the stroke, is paper to the hole's tracer. The
+// engraver's 6/8 after four sharps (time_keys_1, third system, its fourth bar), printed thinner
+// and with specks: a speck in the 6's lower hole stood two pixels from its right stroke, which
+// the speck rule then took for part of the digit, and the tracer stopped at it as at the hole's
+// top, so the 6 was no digit. The box is where the key before the signature ends on that page.
+TEST(TimeSignatures, ASpeckInADigitsHoleBesideItsStrokeIsPaper) {
+  int format = 0;
+  const ShellPtr shell =
+      LoadImageFile(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, "engraved/time_keys_1.tif"), &format);
+  ASSERT_TRUE(shell && GetListCount(shell.get()) == 1);
+  for (const char* variant : {"clean", "thinner", "speckled"}) {
+    const ImagePtr printed = pagegen::PrintVariant(*GetListItem(shell.get(), 0), variant);
+    ASSERT_NE(printed, nullptr) << variant;
+    ASSERT_EQ(SetUpPage(PageAsRecognised(*printed)), 1) << variant;
+    const StavesTable& table = *Geo().m_pStavesTable;
+    ASSERT_EQ(table.staffCount, 13) << variant;
+    std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
+    const SignProbe probe{Geo(), table.entries[2], work.data()};
+    int L[5];
+    StaffLinesAt(probe.staff, 1535, L);
+    Rect16 box(1535, L[0], 1559, L[4]);  // the last sharp of the key
+    EXPECT_EQ(ReadTimeSignatureAfter(probe, &box), TimeResult(6, 8)) << variant;
+  }
+}
+
 TEST(TimeSignatures, NumbersThatNoTimeSignatureHasAreRejected) {
   // Neither 11 nor 7 is a numerator; what stands in the staff is then no time signature.
   const struct {

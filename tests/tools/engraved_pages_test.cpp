@@ -436,7 +436,7 @@ struct SignaturePage {
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {1.000, 0.676, 0.911, 0.179, 0.414, 0.986}, {65, 65, 65, 63, 63, 64}},
+    {"time_keys_1", {1.000, 0.676, 0.911, 0.257, 0.414, 0.986}, {65, 65, 65, 64, 63, 64}},
     {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.518}, {65, 62, 65, 63, 64, 62}},
     {"time_keys_3", {0.993, 0.674, 0.885, 0.601, 0.581, 0.957}, {65, 65, 65, 64, 63, 65}},
 };

@@ -37,8 +37,10 @@ bool BlackAt(const CRecogPage& page, int x, int y) {
 
 // Specks of a worn page: a piece of ink at most kSpeckPixels square (the print weight's specks)
 // with no other ink within kDigitSpeckMargin pixels of it. One inside a digit's hole stops the
-// tracing of the hole as a stroke would; the hole tracer reads them as paper.
-constexpr int kDigitSpeckMargin = 2;
+// tracing of the hole as a stroke would; the hole tracer reads them as paper. A digit's hole is
+// a few pixels wide at its ends, so a speck there may stand two pixels from the stroke: the
+// margin is one pixel (a speck touching the stroke diagonally is still part of it).
+constexpr int kDigitSpeckMargin = 1;
 
 // Whether the black run [x0, x1) of row y is (part of) a speck: the piece of ink it belongs to
 // (joined at sides and corners) fits in kSpeckPixels square, and no other ink lies within
