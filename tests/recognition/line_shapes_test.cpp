@@ -949,6 +949,44 @@ TEST(LineShapes, ATripletBracketNeedsItsHooksAndA3) {
   }
 }
 
+// A bracket under a staff (lines at rows 300-340, spacing 10, W 12) whose right half, with its
+// hook, lies level at row 360 from x 200 to 260 and whose left half rises from x 160 to run
+// into the staff's bottom line near x 50: the left half ends where it meets the line (followed on,
+// it would run along the line far past the other hook's reach). A level line running on past
+// that reach is still no half of the bracket.
+TEST(LineShapes, ASlopedHalfRunningIntoTheStaffLineEndsThere) {
+  std::vector<Ink> staff;
+  for (int k = 0; k < 5; ++k) staff.push_back(Box(0, 300 + 10 * k, 600, 302 + 10 * k));
+  const Ink right = Any({Box(200, 360, 260, 363), Box(257, 350, 260, 363)});
+  const struct {
+    const char* name;
+    Ink left;
+    bool withThree;
+    bool completed;
+  } cases[] = {
+      {"a sloped half meeting the bottom line", Line(40, 341, 160, 360), true, true},
+      {"the same without its 3", Line(40, 341, 160, 360), false, false},
+      {"a level line running on along the row", Box(0, 360, 160, 363), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Ink> parts = staff;
+    parts.push_back(right);
+    parts.push_back(c.left);
+    if (c.withThree) parts.push_back(Three(174, 353));
+    Drawn d(Any(parts), 300, 10);
+    ASSERT_TRUE(d.ok);
+    CLineCandidate b;
+    b.side = 1;
+    b.SetRightEnd(200, 350, 260, 362);
+    EXPECT_TRUE(b.CompleteBracket(d.loc));
+    EXPECT_EQ(!b.leftEnd.IsEmpty(), c.completed);
+    if (!c.completed || b.leftEnd.IsEmpty()) continue;
+    EXPECT_NEAR(b.leftEnd.left, 50, 2) << "where the half meets the line";
+    EXPECT_EQ(b.leftEnd.right, 161);
+  }
+}
+
 // Beams of three stems with a 3 beside them (or none): a triplet only with the 3, or with the
 // Implied option; a beam of four stems never; a 3 that is a note head the page read, never.
 TEST(LineShapes, ABeamOfThreeIsATripletWithItsThreeOrWhenImplied) {

@@ -258,11 +258,13 @@ constexpr GuardedPage kGuardedPages[] = {
     // bracket's halves are read as the 3 they are left of (0.457 thinner and speckled before).
     // At 200 dpi its 3 falls apart too, and its hooks, 7 pixels long, were refused as shorter
     // than a hook's least length, counted in pixels of 300 dpi (0.475; 0.640 while a 3 keeping
-    // a stub of its top stroke, or with its foot hanging far below the line, went unread). One
-    // steep bracket, whose row runs are shorter than a head, and one that runs into the bottom
-    // line are not read.
+    // a stub of its top stroke, or with its foot hanging far below the line, went unread). A
+    // bracket whose sloped half runs into the staff's bottom line was refused, the half followed
+    // on along the line past the other hook's reach (0.942 clean, 0.824 thinner, 0.952 turned,
+    // 0.883 at 200 dpi); it ends where it meets the line. One bracket, under the G F E of the
+    // third system's third measure, is still not read.
     {"tuplet_brackets", "tuplet_brackets", false, {1.000, 1.000, 1.000, 0.995, 1.000, 1.000}},
-    {"tuplets_song",   "tuplets_song", false, {0.942, 0.952, 0.824, 0.735, 0.952, 0.883}},
+    {"tuplets_song",   "tuplets_song", false, {0.957, 0.952, 0.839, 0.735, 0.967, 0.899}},
     // Down-bow and up-bow marks over notes on every staff position (0.600, 0.618, 0.592, 0.588,
     // 0.694, 0.648 before): a down-bow's bar, its legs hanging towards the note under it, was
     // taken for a beam over that note's stem, which took the note into its middle and lost it.

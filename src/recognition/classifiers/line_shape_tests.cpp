@@ -87,6 +87,10 @@ constexpr int kExtendRightGap = 5;
 // number between the hooks evenly.
 constexpr int kBracketReachHeads = 10;
 constexpr int kBracketEvenness = 5;
+// A sloped half that runs into a staff line ends there (the half's line, followed along its
+// strokes, would run on along the staff line): it is followed column by column, its row drifting
+// by at most this many rows a column.
+constexpr int kHalfDriftRows = 1;
 // Curves: ends within a pixel of the box; overlaps above half an arc box; centres within 0.2
 // of the height; gaps under 0.3 of the width.
 constexpr int kEndAtBoxPixels = 1;
@@ -738,6 +742,31 @@ bool HoldsGapThree(const CLineLocalizer& loc, Rect& area, int side) {
   return loc.IsBrokenTupletThree(area, &area);
 }
 
+// A sloped half followed from its row run at (x, y) toward `step` (-1: left, 1: right): the
+// first column where it runs into the staff's top or bottom line (its column run reaching that
+// line's row), within `limit` columns; -1 when it ends or goes on without meeting one.
+int HalfMeetsStaffLine(const CLineLocalizer& loc, int x, int y, int step, int limit) {
+  const CRecogPage& page = *loc.page;
+  for (int k = 0; k < limit && x >= 0 && x < page.Width(); ++k, x += step) {
+    LineRun c = ColumnRunThrough(page, x, y);
+    for (int d = 1; d <= kHalfDriftRows && !c.black; ++d) {
+      if (y - d >= 0) c = ColumnRunThrough(page, x, y - d);
+      if (!c.black && y + d < page.Height()) c = ColumnRunThrough(page, x, y + d);
+    }
+    if (!c.black) return -1;
+    for (const int line : {loc.TopLineAt(x), loc.BottomLineAt(x)})
+      if (c.start <= line && line < c.end) return x;
+    y = (c.start + c.end - 1) / 2;
+  }
+  return -1;
+}
+
+// Whether row y at x lies on the staff's top or bottom line.
+bool RowLiesOnStaffLine(const CLineLocalizer& loc, int x, int y) {
+  const int t = loc.currentEntry ? loc.currentEntry->spacing / kExtendLevelShare : 0;
+  return std::abs(y - loc.TopLineAt(x)) <= t || std::abs(y - loc.BottomLineAt(x)) <= t;
+}
+
 }  // namespace
 
 bool CLineCandidate::CompleteBracket(CLineLocalizer& loc) {
@@ -762,9 +791,15 @@ bool CLineCandidate::CompleteBracket(CLineLocalizer& loc) {
           continue;
         }
         Rect segment = loc.ExtendAlongStrokes({run.start, i, run.end, i}, false, nullptr);
-        // Followed beyond the other hook's reach, the stroke is a longer line (a staff line
-        // that a sloped bracket runs into), no half of this bracket.
-        if (segment.right - hook > kBracketReachHeads * w) break;
+        // Followed beyond the other hook's reach, the stroke is a longer line, no half of this
+        // bracket; unless it is a sloped half that runs into the staff line, which ends there.
+        if (segment.right - hook > kBracketReachHeads * w) {
+          const int meet = RowLiesOnStaffLine(loc, run.end - 1, i)
+                               ? -1
+                               : HalfMeetsStaffLine(loc, run.end - 1, i, 1, kBracketReachHeads * w);
+          if (meet < 0 || meet - run.start <= w) break;
+          segment.right = meet;
+        }
         Rect area = GetInnerArea(segment.left - 1 - hook);
         if (!HoldsGapThree(loc, area, side)) break;
         const int gL = area.left - hook, gR = segment.left - 1 - area.right;
@@ -785,7 +820,13 @@ bool CLineCandidate::CompleteBracket(CLineLocalizer& loc) {
           continue;
         }
         Rect segment = loc.ExtendAlongStrokes({run.start, i, run.end, i}, false, nullptr);
-        if (hook - segment.left > kBracketReachHeads * w) break;
+        if (hook - segment.left > kBracketReachHeads * w) {
+          const int meet = RowLiesOnStaffLine(loc, run.start, i)
+                               ? -1
+                               : HalfMeetsStaffLine(loc, run.start, i, -1, kBracketReachHeads * w);
+          if (meet < 0 || run.end - 1 - meet <= w) break;
+          segment.left = meet + 1;
+        }
         Rect area = GetInnerArea(hook - segment.right);
         if (!HoldsGapThree(loc, area, side)) break;
         const int gL = area.left - segment.right, gR = hook - area.right;
