@@ -247,11 +247,13 @@ std::vector<int> EngravedInnerBars(const SignProbe& p) {
 // the key stopped before it (29 systems right at 200 dpi, 32 heavier). The 2 of a 2/4 after
 // the three flats of a change from four sharps was matched as a fourth flat, and read as a time
 // signature it took the whole new key with it: only the naturals before it were read (38
-// clean, 36 heavier, 35 turned, 37 at 200 dpi). Not read yet: heavier, changes to six and
-// seven sharps; speckled, a seventh sharp; turned and at 200 dpi, a change from seven sharps to
-// one flat, and turned, seven flats after five sharps.
+// clean, 36 heavier, 35 turned, 37 at 200 dpi). Heavier, the three naturals before four sharps
+// touch: the first one's right stroke and the second one's left were measured as one stroke,
+// whose rows are the second one's, so no natural was read and they were taken for flats (37).
+// Not read yet: heavier, a change to six sharps; speckled, a seventh sharp; turned and at 200
+// dpi, a change from seven sharps to one flat, and turned, seven flats after five sharps.
 TEST(KeySignatures, TheEngraversKeysAreReadAtEachSystemStartAndAfterEachBarInEveryPrint) {
-  const int held[] = {39, 37, 39, 38, 36, 38};  // of 39 systems, in the order of the prints
+  const int held[] = {39, 38, 39, 38, 36, 38};  // of 39 systems, in the order of the prints
   static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
   for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
     const std::string variant(pagegen::kPrintVariants[v]);

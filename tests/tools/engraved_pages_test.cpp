@@ -238,8 +238,9 @@ constexpr GuardedPage kGuardedPages[] = {
     // The second engraver's double flats, read as one flat (0.964), and its narrow flats at 200
     // dpi, whose bowls end a pixel short of the width a flat's bowl reaches (0.727); its naturals
     // at 200 dpi, whose right stroke a pixel wide is the last column of a box of odd width,
-    // were not naturals to the scorer (0.782).
-    {"doubles_song",   "doubles_song", false, {1.000, 0.721, 0.836, 0.836, 0.982, 0.891}},
+    // were not naturals to the scorer (0.782). Heavier, the naturals cancelling a key, touching,
+    // had two of their strokes measured as one and were not read (0.721).
+    {"doubles_song",   "doubles_song", false, {1.000, 0.852, 0.836, 0.836, 0.982, 0.891}},
     // Time changes of the second engraver at line breaks, without a cautionary signature: its
     // flat-topped 3 went unread (the second system's 3/4 played as 4/4), and a 4/4 restating
     // the time at the last system's start, after a change to 3/4 within the system before,
@@ -434,12 +435,13 @@ struct SignaturePage {
 // its first): its time signature was lost or read inside the key (heavier 61, 61, 63 and at
 // 200 dpi 60, 57, 60 read before). At a key change the 2 of a 2/4 after three flats, read as a
 // time signature where a fourth flat would stand, dropped the whole new key, not only itself:
-// the first page's bars of three flats played as naturals (F1 0.993 clean).
+// the first page's bars of three flats played as naturals (F1 0.993 clean). Heavier, touching
+// naturals were measured as one stroke and read as flats (62 read on the second page).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
     {"time_keys_1", {1.000, 0.676, 0.911, 0.257, 0.414, 0.986}, {65, 65, 65, 64, 63, 64}},
-    {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.518}, {65, 62, 65, 63, 64, 62}},
+    {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.518}, {65, 64, 65, 63, 64, 62}},
     {"time_keys_3", {0.993, 0.674, 0.885, 0.601, 0.581, 0.957}, {65, 65, 65, 64, 63, 65}},
 };
 // clang-format on

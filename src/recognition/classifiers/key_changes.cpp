@@ -118,6 +118,10 @@ bool ReadNatural(const SignProbe& p, const Rect16& w, int S, Rect16* box, int* y
   const int t2 = std::max(a.threshold - ((a.threshold + 4) >> 3), S >> 2);
   Stroke b = NextStroke(v, a.end + (U >> 1), t2);
   if (b.start < 0) return false;
+  // A natural's two strokes are drawn alike; a second stroke wider than the first by more than
+  // a unit is that stroke run into the next natural's first one (touching in heavy print), and
+  // only its own columns are measured.
+  if (b.Width() > a.Width() + U) b.end = b.start + a.Width();
   const int widest = 2 * (U + ((U + 1) >> 1));
   if (a.Width() > widest || b.Width() > widest || b.start - a.end >= (S >> 2)) return false;
   StrokeRows(p, w.left, w, &a);
