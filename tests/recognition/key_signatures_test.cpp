@@ -250,10 +250,12 @@ std::vector<int> EngravedInnerBars(const SignProbe& p) {
 // clean, 36 heavier, 35 turned, 37 at 200 dpi). Heavier, the three naturals before four sharps
 // touch: the first one's right stroke and the second one's left were measured as one stroke,
 // whose rows are the second one's, so no natural was read and they were taken for flats (37).
-// Not read yet: heavier, a change to six sharps; speckled, a seventh sharp; turned and at 200
-// dpi, a change from seven sharps to one flat, and turned, seven flats after five sharps.
+// Heavier and speckled, a key sharp whose box took in a column of the higher sharp before it,
+// touching it, was refused as a stroke running on above the sign: changes to six sharps (heavier
+// 38) and to seven (speckled 38) stopped short. Not read yet: turned and at 200 dpi, a change
+// from seven sharps to one flat, and turned, seven flats after five sharps.
 TEST(KeySignatures, TheEngraversKeysAreReadAtEachSystemStartAndAfterEachBarInEveryPrint) {
-  const int held[] = {39, 38, 39, 38, 36, 38};  // of 39 systems, in the order of the prints
+  const int held[] = {39, 39, 39, 39, 36, 38};  // of 39 systems, in the order of the prints
   static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
   for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
     const std::string variant(pagegen::kPrintVariants[v]);

@@ -436,12 +436,14 @@ struct SignaturePage {
 // 200 dpi 60, 57, 60 read before). At a key change the 2 of a 2/4 after three flats, read as a
 // time signature where a fourth flat would stand, dropped the whole new key, not only itself:
 // the first page's bars of three flats played as naturals (F1 0.993 clean). Heavier, touching
-// naturals were measured as one stroke and read as flats (62 read on the second page).
+// naturals were measured as one stroke and read as flats (62 read on the second page); a key
+// sharp touched by the higher one before it was refused, which ended changes to six sharps
+// heavier and to seven speckled (64 read on the second page heavier, on the first speckled).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {1.000, 0.676, 0.911, 0.257, 0.414, 0.986}, {65, 65, 65, 64, 63, 64}},
-    {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.518}, {65, 64, 65, 63, 64, 62}},
+    {"time_keys_1", {1.000, 0.676, 0.911, 0.871, 0.414, 0.986}, {65, 65, 65, 65, 63, 64}},
+    {"time_keys_2", {0.993, 0.007, 0.871, 0.022, 0.410, 0.518}, {65, 65, 65, 63, 64, 62}},
     {"time_keys_3", {0.993, 0.674, 0.885, 0.601, 0.581, 0.957}, {65, 65, 65, 64, 63, 65}},
 };
 // clang-format on

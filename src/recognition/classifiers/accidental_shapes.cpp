@@ -333,6 +333,10 @@ int Walk(const SignProfile& v, int from, int to, In in) {
 
 }  // namespace
 
+// The columns at each side of a key sharp's box that its neighbours may touch: half a unit
+// (two pixels at 300 dpi, one at 200).
+constexpr int kSharpTouchedEdgeShift = 1;
+
 int MatchKeySharp(const SignProbe& p, Rect16* box, int code) {
   Rect16& W = *box;
   const int entryLeft = W.left;
@@ -373,11 +377,13 @@ int MatchKeySharp(const SignProbe& p, Rect16* box, int code) {
 
   const int w = right - left;
   if (w < (m >> 4) + (m >> 3) + (m >> 2) || w > 2 * m || ((left + right) >> 1) < entryLeft) return 0;
-  // Nothing may continue the strokes far above or below the sign.
+  // Nothing may continue the strokes far above or below the sign. The box's edge columns are
+  // left out: in heavy print the sharp before or after, standing higher or lower, touches them.
+  const int edge = p.page.m_nRecogUnit >> kSharpTouchedEdgeShift;
   for (const auto& [t0, b0] : {std::pair{yc + m, L[4]}, std::pair{L[0], yc - m}}) {
     const int span = b0 - t0;
     if (span < (S >> 3)) continue;
-    if (Columns(p, left, t0, right, b0).max >= (span >> 2) + (span >> 1)) return 0;
+    if (Columns(p, left + edge, t0, right - edge, b0).max >= (span >> 2) + (span >> 1)) return 0;
   }
   // A sharp shows two strokes: its centre band's columns fall twice.
   const SignProfile centre = Columns(p, left, yc - m, right, yc + m);
