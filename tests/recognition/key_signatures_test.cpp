@@ -262,28 +262,17 @@ TEST(KeySignatures, TheEngraversKeysAreReadAtEachSystemStartAndAfterEachBarInEve
     int right = 0, systems = 0;
     std::string misses;
     for (const char* name : {"time_keys_1", "time_keys_2", "time_keys_3"}) {
-      const std::string base = std::string("engraved/") + name;
-      std::ifstream in(JoinPath(VUVOZE_TEST_DATA_DIR, base + ".txt"));
+      EngravedSignPage page = SetUpEngravedSignPage(name, variant);
+      ASSERT_TRUE(page.ok) << page.error;
       std::vector<std::vector<int>> truth;
-      for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
+      for (const std::string& line : page.truth) {
         std::istringstream tokens(line);
         truth.emplace_back();
         for (std::string t; tokens >> t;) truth.back().push_back(EngravedKeyWord(t));
       }
-      ASSERT_EQ(truth.size(), 13u) << name;
-      int format = 0;
-      const ShellPtr shell = LoadImageFile(JoinPath(VUVOZE_TEST_DATA_DIR, base + ".tif"), &format);
-      ASSERT_TRUE(shell && GetListCount(shell.get()) == 1) << name;
-      const ImagePtr printed = pagegen::PrintVariant(*GetListItem(shell.get(), 0), variant);
-      ASSERT_NE(printed, nullptr) << variant;
-      ASSERT_EQ(SetUpPage(PageAsRecognised(*printed)), 1) << name << " " << variant;
-      const StavesTable& table = *Geo().m_pStavesTable;
-      ASSERT_EQ(table.staffCount, 13) << name << " " << variant;
-      std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
-      for (int k = 0; k < table.staffCount; ++k, ++systems) {
-        const SignProbe probe{Geo(), table.entries[k], work.data()};
-        const std::vector<int>& want = truth[size_t(k)];
+      for (size_t k = 0; k < truth.size(); ++k, ++systems) {
+        const SignProbe probe = page.Probe(k);
+        const std::vector<int>& want = truth[k];
         const std::vector<int> bars = EngravedInnerBars(probe);
         ASSERT_EQ(bars.size(), want.size() - 1)
             << name << " " << variant << " system " << k << ": bars " << ::testing::PrintToString(bars);

@@ -110,6 +110,18 @@ class Drawn : public IStaveParamsSource {
   CLineLocalizer loc;
 };
 
+// The tuplet brackets a search of the staff's band completes, both ends found.
+std::vector<const CLineCandidate*> CompleteBrackets(Drawn& d) {
+  d.loc.findTriplets = true;
+  d.loc.ScanRegion(0, 100, 600, 290);
+  d.loc.SelectStaff(0);
+  d.loc.Detectors().FinishBrackets(d.loc);
+  std::vector<const CLineCandidate*> complete;
+  for (const auto& b : d.loc.brackets)
+    if (!b->leftEnd.IsEmpty() && !b->rightEnd.IsEmpty()) complete.push_back(b.get());
+  return complete;
+}
+
 using Tracer = bool (CLineLocalizer::*)(int, int, TracePoint&) const;
 
 TEST(LineTracers, LegTracersFollowTheirEdgeToTheStrokesEnd) {
@@ -828,13 +840,7 @@ TEST(LineShapes, ABracketsThreeBrokenByThinPrintIsReadBetweenItsHalves) {
     Drawn d(Any({halves(c.hook), c.number}), 300, c.spacing);
     ASSERT_TRUE(d.ok);
     Geo().SetUnits(c.dpi);
-    d.loc.findTriplets = true;
-    d.loc.ScanRegion(0, 100, 600, 290);
-    d.loc.SelectStaff(0);
-    d.loc.Detectors().FinishBrackets(d.loc);
-    std::vector<const CLineCandidate*> complete;
-    for (const auto& b : d.loc.brackets)
-      if (!b->leftEnd.IsEmpty() && !b->rightEnd.IsEmpty()) complete.push_back(b.get());
+    const std::vector<const CLineCandidate*> complete = CompleteBrackets(d);
     EXPECT_EQ(complete.size(), c.found ? 1u : 0u);
     if (complete.size() != 1 || !c.found) continue;
     EXPECT_EQ(complete[0]->side, -1);
@@ -933,13 +939,7 @@ TEST(LineShapes, ATripletBracketNeedsItsHooksAndA3) {
     Drawn d(c.ink);
     ASSERT_TRUE(d.ok);
     if (!c.head.IsEmpty()) d.heads.push_back(c.head);
-    d.loc.findTriplets = true;
-    d.loc.ScanRegion(0, 100, 600, 290);
-    d.loc.SelectStaff(0);
-    d.loc.Detectors().FinishBrackets(d.loc);
-    std::vector<const CLineCandidate*> complete;
-    for (const auto& b : d.loc.brackets)
-      if (!b->leftEnd.IsEmpty() && !b->rightEnd.IsEmpty()) complete.push_back(b.get());
+    const std::vector<const CLineCandidate*> complete = CompleteBrackets(d);
     ASSERT_EQ(complete.size(), c.found ? 1u : 0u);
     if (!c.found) continue;
     EXPECT_EQ(complete[0]->side, -1) << "hooks down: the bracket stands over its notes";

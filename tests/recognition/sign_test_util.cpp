@@ -1,8 +1,12 @@
 #include "sign_test_util.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
+#include "common/test_env.h"
+#include "images/image_files.h"
+#include "pagegen/print_recipe.h"
 #include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/key_signatures.h"
 #include "recognition/classifiers/time_signatures.h"
@@ -13,6 +17,41 @@ namespace vuvoze::test {
 const StaveEntry& SetUpSignPage::Staff(size_t k) const { return Geo().m_pStavesTable->entries[k]; }
 
 SignProbe SetUpSignPage::Probe(size_t k) { return SignProbe{Geo(), Staff(k), work.data()}; }
+
+SignProbe EngravedSignPage::Probe(size_t k) {
+  return SignProbe{Geo(), Geo().m_pStavesTable->entries[k], work.data()};
+}
+
+EngravedSignPage SetUpEngravedSignPage(const std::string& name, const std::string& variant) {
+  constexpr int kSystems = 13;
+  EngravedSignPage s;
+  const std::string base = std::string("engraved/") + name;
+  std::ifstream in(JoinPath(VUVOZE_TEST_DATA_DIR, base + ".txt"));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') s.truth.push_back(line);
+  if (s.truth.size() != size_t(kSystems)) {
+    s.error = name + ": " + std::to_string(s.truth.size()) + " systems in the truth";
+    return s;
+  }
+  int format = 0;
+  const ShellPtr shell = LoadImageFile(JoinPath(VUVOZE_TEST_DATA_DIR, base + ".tif"), &format);
+  if (!shell || GetListCount(shell.get()) != 1) {
+    s.error = name + ": the page did not load";
+    return s;
+  }
+  const ImagePtr printed = pagegen::PrintVariant(*GetListItem(shell.get(), 0), variant);
+  if (!printed) {
+    s.error = name + ": no print " + variant;
+    return s;
+  }
+  if (SetUpPage(PageAsRecognised(*printed)) != 1 || Geo().m_pStavesTable->staffCount != kSystems) {
+    s.error = name + " " + variant + ": the page set-up did not find its systems";
+    return s;
+  }
+  s.work.assign(size_t(SignWorkWords(Geo())), 0);
+  s.ok = true;
+  return s;
+}
 
 SetUpSignPage SetUpSigns(const pagegen::SignRecipe& recipe) {
   SetUpSignPage s;

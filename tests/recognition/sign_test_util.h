@@ -24,6 +24,19 @@ struct SetUpSignPage {
 };
 SetUpSignPage SetUpSigns(const pagegen::SignRecipe& recipe);
 
+// One of the engraver's time-signature pages (engraved/<name>.tif and its truth, <name>.txt)
+// in a print of the guard, set up as recognition takes it: Geo() holds its staves until the
+// next page is made. False (with a reason in `error`) when a file is missing or detection did not
+// find the page's thirteen systems.
+struct EngravedSignPage {
+  std::vector<std::string> truth;  // one line a system, comments left out
+  std::vector<int16_t> work;
+  bool ok = false;
+  std::string error;
+  SignProbe Probe(size_t k);
+};
+EngravedSignPage SetUpEngravedSignPage(const std::string& name, const std::string& variant);
+
 // Degradations every sign test runs: "clean", "blur", "heavy", "thin", "speckled".
 struct Degradation {
   const char* name;

@@ -130,24 +130,12 @@ TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStart
     int right = 0, kept = 0, systems = 0;
     std::string misses;
     for (const char* name : {"time_keys_1", "time_keys_2", "time_keys_3"}) {
-      const std::string base = std::string("engraved/") + name;
-      std::ifstream in(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, base + ".txt"));
-      std::vector<std::string> lines;
-      for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#') lines.push_back(line);
-      ASSERT_EQ(lines.size(), 13u) << name;
-      int format = 0;
-      const ShellPtr shell = LoadImageFile(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, base + ".tif"), &format);
-      ASSERT_TRUE(shell && GetListCount(shell.get()) == 1) << name;
-      const ImagePtr printed = pagegen::PrintVariant(*GetListItem(shell.get(), 0), variant);
-      ASSERT_NE(printed, nullptr) << variant;
-      ASSERT_EQ(SetUpPage(PageAsRecognised(*printed)), 1) << name << " " << variant;
-      const StavesTable& table = *Geo().m_pStavesTable;
-      ASSERT_EQ(table.staffCount, 13) << name << " " << variant;
-      std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
-      for (int k = 0; k < table.staffCount; ++k, ++systems) {
-        const SignProbe probe{Geo(), table.entries[k], work.data()};
-        const int got = ReadStartTimeSignature(probe), want = StartTimeOf(lines[size_t(k)]);
+      EngravedSignPage page = SetUpEngravedSignPage(name, variant);
+      ASSERT_TRUE(page.ok) << page.error;
+      const std::vector<std::string>& lines = page.truth;
+      for (size_t k = 0; k < lines.size(); ++k, ++systems) {
+        const SignProbe probe = page.Probe(k);
+        const int got = ReadStartTimeSignature(probe), want = StartTimeOf(lines[k]);
         right += got == want;
         const int settled = VotedStartTimeSignature(probe);
         kept += got == want && settled == want;
@@ -155,7 +143,7 @@ TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStart
           misses += " " + std::string(name) + " system " + std::to_string(k) + " refused by the vote;";
         if (got != want) {
           std::ostringstream miss;
-          miss << " " << name << " system " << k << " (" << lines[size_t(k)].substr(0, lines[size_t(k)].find(' '))
+          miss << " " << name << " system " << k << " (" << lines[k].substr(0, lines[k].find(' '))
                << ") read " << std::hex << got << ";";
           misses += miss.str();
         }
