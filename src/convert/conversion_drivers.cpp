@@ -12,6 +12,7 @@
 #include "convert/playback_tables.h"
 #include "convert/record_walk.h"
 #include "convert/saved_row.h"
+#include "convert/sequence_bridge.h"
 #include "convert/staff_order.h"
 #include "convert/voice_columns.h"
 #include "convert/voice_settings.h"
@@ -699,9 +700,8 @@ void ChooseAutomaticChannels(CConversion& cv, ScoreHeader* h, int row) {
           const VoiceMidiSettings& v = staves->m_aVoice[t][voice];
           const int port = v.m_aBytes[kVoicePort], channel = v.m_aBytes[kVoiceChannel];
           if (port != kUnassigned && channel != kUnassigned) {
-            // The key its set-up gives the slot (SetupVoiceSlot).
-            const int device = OutputPortToDevice(port, devices);
-            const uint16_t key = uint16_t((device & 0x7F) << 4 | (channel & kChannelBits));
+            // The key its set-up gives the slot.
+            const uint16_t key = VoiceSlotKey(OutputPortToDevice(port, devices), channel);
             track->m_aSlotKey[slot] = key;
             taken.push_back(key);
             continue;

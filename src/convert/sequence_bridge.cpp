@@ -919,7 +919,7 @@ int SetupVoiceSlot(ScoreSeq& s, const VoiceSlotSetup& v) {
   CUpdateDepth depth(s.doc);
   ListLock lock(t);
   const int slot = GetScoreVoiceColorSlot(s, v.part, v.staff, v.voice, v.instrument);
-  const uint16_t key = uint16_t((v.device & 0x7F) << 4 | (v.channel & 0x0F));
+  const uint16_t key = VoiceSlotKey(v.device, v.channel);
   t->m_aSlotKey[slot] = key;
   ChannelState& state = s.doc->m_ChannelStates[key % kChannelStateCount];
   const uint32_t device = uint32_t(v.device & 0xFF) << 24;

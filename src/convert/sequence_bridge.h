@@ -210,6 +210,8 @@ struct VoiceSlotSetup {
   bool solo = false;
   bool withVolume = true;
 };
+// The key of a channel slot that plays on `channel` (0-15) of output device `device`.
+inline uint16_t VoiceSlotKey(int device, int channel) { return uint16_t((device & 0x7F) << 4 | (channel & 0x0F)); }
 int SetupVoiceSlot(ScoreSeq& s, const VoiceSlotSetup& v);
 // The events at the start of the staff's track that set up channel slot `slot` (its channel
 // prefix, program, volume and pan) go: the voice of that slot has no channel now.
