@@ -135,6 +135,17 @@ TEST(BarMeasurements, ConnectingStrokesByWidth) {
 
 // One stroke beside a drawn five-line staff (300 dpi, lines 3 pixels thick, 20 apart): what
 // the barline search keeps of it.
+// A note head centred at (cx, cy) as the engraver draws it: an ellipse tilted up to the right,
+// 25 by 17 pixels (for lines 20 pixels apart), hollow or filled.
+bool HeadAt(int x, int y, int cx, int cy, bool hollow) {
+  auto inside = [&](double rx, double ry, double angle) {
+    const double ux = x - cx, uy = y - cy, c = std::cos(angle), s = std::sin(angle);
+    const double a = (ux * c - uy * s) / rx, b = (uy * c + ux * s) / ry;
+    return a * a + b * b <= 1;
+  };
+  return inside(12.5, 8.5, 0.35) && !(hollow && inside(9, 3.5, 0.6));
+}
+
 TEST(CandidateShapes, BarsAreKeptStemsAndBlobsAreNot) {
   constexpr int kTop = 200, kLeft = 100, kRight = 1500, kX = 800;
   struct Case {
@@ -184,6 +195,26 @@ TEST(CandidateShapes, BarsAreKeptStemsAndBlobsAreNot) {
          return (x >= kX && x < kX + 3 && y >= kTop - 18 && y < kTop + 83) || beam;
        },
        {}},
+      // Heavier print makes a stem as wide as a thin bar. A note in the bottom space with its
+      // stem up, or in the top space with its stem down, has a stem from line to line; its head,
+      // joined to the stem in that space alone, tells it from a bar (a half note's hollow head
+      // as printed heavier, 40 % of the space's middle beside the stem, and a filled one). A bar
+      // with a head a gap before it stays a bar.
+      {"a hollow head in the bottom space, its 6-pixel stem up to the top line",
+       [](int x, int y) {
+         return (x >= kX && x < kX + 6 && y >= kTop && y < kTop + 76) || HeadAt(x, y, kX - 7, kTop + 71, true);
+       },
+       {}},
+      {"a hollow head in the top space, its 6-pixel stem down to the bottom line",
+       [](int x, int y) {
+         return (x >= kX && x < kX + 6 && y >= kTop + 8 && y < kTop + 83) || HeadAt(x, y, kX + 13, kTop + 11, true);
+       },
+       {}},
+      {"a 6-pixel bar with a filled head a gap before it in the bottom space",
+       [](int x, int y) {
+         return (x >= kX && x < kX + 6 && y >= kTop && y < kTop + 83) || HeadAt(x, y, kX - 20, kTop + 71, false);
+       },
+       {kBarThin}},
   };
   ScriptedUi ui;
   ScopedUserInterface scoped{ui};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "recognition/geometry/barline_measure.h"
 #include "recognition/geometry/run_measure.h"
@@ -30,6 +31,18 @@ constexpr int kSideUnits = 2;
 constexpr int kLoneThickUnits = 4;
 // The lone staff's bar runs at least 4 spacings less half a spacing high.
 constexpr int kLoneBarSpacings = 4;
+
+// A note in an outer space of the staff with its stem towards the other outer line (up from the
+// bottom space, down from the top space) has a stem reaching from line to line as a bar does,
+// which heavier print thickens to a thin bar's width. Its head, joined to one side of the stroke,
+// fills the middle of that outer space there (a hollow head about half, a filled one wholly),
+// while the same space on the other side and the next space inwards on the head's side stay
+// clear, where an accidental or a clef beside a bar runs on over several spaces.
+constexpr int kHeadFillPercent = 30;   // the head's side, over a line spacing beside the stroke
+constexpr int kJoinFillPercent = 25;   // the unit of columns touching the stroke on that side
+constexpr int kClearFillPercent = 15;  // the other side, and the next space inwards, at most
+// The middle rows of a space: a quarter spacing in from each of its lines.
+constexpr int kSpaceMarginDivisor = 4;
 
 // A column (row) profile's minimum and maximum, clipped or as it stands.
 int MinOf(const BarlineContext& c, Box b, bool clip = true) { return c.Columns(b, clip).min; }
@@ -76,6 +89,38 @@ bool EndsInBeam(const BarlineContext& c, int x0, int x1, int top, int bottom, in
     return false;
   };
   return along(top - u, top - reach, -1) || along(bottom + u, bottom + reach, 1);
+}
+
+// Ink of box b in percent of its area (0 for an empty box).
+int FillPercent(const BarlineContext& c, Box b) {
+  b = c.Clip(b);
+  if (b.empty()) return 0;
+  return c.Columns(b).mean * 100 / b.height();
+}
+
+// Whether the stroke x0 .. x1 is the stem of a note in an outer space (see kHeadFillPercent).
+bool CarriesHeadInOuterSpace(const BarlineContext& c, const StaffLines& lines, int x0, int x1, int sp) {
+  const int u = c.u, m = sp / kSpaceMarginDivisor;
+  auto middle = [&](int upper, int lower) { return std::pair{lines.y[upper] + m, lines.y[lower] - m}; };
+  // The outer space between lines a and b, the next space inwards between b and b2.
+  auto headIn = [&](int a, int b, int b2) {
+    const auto [top, bottom] = middle(std::min(a, b), std::max(a, b));
+    const auto [innerTop, innerBottom] = middle(std::min(b, b2), std::max(b, b2));
+    for (const bool left : {true, false}) {
+      const int near0 = left ? x0 - sp : x1, near1 = left ? x0 : x1 + sp;
+      const int far0 = left ? x1 : x0 - u, far1 = left ? x1 + u : x0;
+      const int join0 = left ? x0 - u : x1, join1 = left ? x0 : x1 + u;
+      const int head = FillPercent(c, {near0, top, near1, bottom});
+      const int join = FillPercent(c, {join0, top, join1, bottom});
+      const int other = FillPercent(c, {far0, top, far1, bottom});
+      const int inner = FillPercent(c, {near0, innerTop, near1, innerBottom});
+      if (head >= kHeadFillPercent && join >= kJoinFillPercent && other <= kClearFillPercent &&
+          inner <= kClearFillPercent)
+        return true;
+    }
+    return false;
+  };
+  return headIn(4, 3, 2) || headIn(0, 1, 2);
 }
 
 // Step 10: the white above and below the bar in its best column (height less maximum).
@@ -288,6 +333,9 @@ int TestBarline(BarlineContext& c, int i, int r, int tol, BarlineRecord* rec, bo
     return reject("attached at the top line");
   if (Attached(c, xb, xb + wb, ymid - sp / 2, y5 + sp, lvl / 2, {xb - u, y5 - u, xb + wb + u, y5 + sp / 2}))
     return reject("attached at the bottom line");
+
+  // 12b. A stem of a note in an outer space.
+  if (CarriesHeadInOuterSpace(c, lines, xb, xb + wb, sp)) return reject("a head in an outer space beside it");
 
   // 13. The bar stands out of both halves of the staff.
   int V = gB;
