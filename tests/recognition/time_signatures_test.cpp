@@ -157,28 +157,36 @@ TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStart
   }
 }
 
-// A speck in a digit's hole, two pixels from the stroke, is paper to the hole's tracer. The
-// engraver's 6/8 after four sharps (time_keys_1, third system, its fourth bar), printed thinner
-// and with specks: a speck in the 6's lower hole stood two pixels from its right stroke, which
-// the speck rule then took for part of the digit, and the tracer stopped at it as at the hole's
-// top, so the 6 was no digit. The box is where the key before the signature ends on that page.
-TEST(TimeSignatures, ASpeckInADigitsHoleBesideItsStrokeIsPaper) {
-  int format = 0;
-  const ShellPtr shell =
-      LoadImageFile(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, "engraved/time_keys_1.tif"), &format);
-  ASSERT_TRUE(shell && GetListCount(shell.get()) == 1);
+// Specks of a worn page at a time signature's digits are paper to the digit reader. Each case is
+// a signature of the engraver's pages, read right of the last sharp of the key before it (the
+// box where that key ends on the page), in the clean, thinner and speckled print (the specks are
+// the speckled print's own):
+// - 6/8 after four sharps: a speck in the 6's lower hole stood two pixels from its right stroke,
+//   which the speck rule then took for part of the digit, and the hole's tracer stopped at it as
+//   at the hole's top, so the 6 was no digit;
+// - 3/4 after five sharps: a speck just right of the 4 kept the columns beside it from reading
+//   as the box's margin, so the 4's box took them in and no digit fitted the wider box.
+TEST(TimeSignatures, SpecksAtADigitAreReadAsPaper) {
+  const struct {
+    const char* page;
+    size_t system;
+    int keyLeft, keyRight;  // the last sharp's columns
+    int numerator, denominator;
+  } cases[] = {
+      {"time_keys_1", 2, 1535, 1559, 6, 8},  // third system, fourth bar
+      {"time_keys_2", 1, 841, 865, 3, 4},    // second system, second bar
+  };
   for (const char* variant : {"clean", "thinner", "speckled"}) {
-    const ImagePtr printed = pagegen::PrintVariant(*GetListItem(shell.get(), 0), variant);
-    ASSERT_NE(printed, nullptr) << variant;
-    ASSERT_EQ(SetUpPage(PageAsRecognised(*printed)), 1) << variant;
-    const StavesTable& table = *Geo().m_pStavesTable;
-    ASSERT_EQ(table.staffCount, 13) << variant;
-    std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
-    const SignProbe probe{Geo(), table.entries[2], work.data()};
-    int L[5];
-    StaffLinesAt(probe.staff, 1535, L);
-    Rect16 box(1535, L[0], 1559, L[4]);  // the last sharp of the key
-    EXPECT_EQ(ReadTimeSignatureAfter(probe, &box), TimeResult(6, 8)) << variant;
+    for (const auto& c : cases) {
+      EngravedSignPage page = SetUpEngravedSignPage(c.page, variant);
+      ASSERT_TRUE(page.ok) << page.error;
+      const SignProbe probe = page.Probe(c.system);
+      int L[5];
+      StaffLinesAt(probe.staff, c.keyLeft, L);
+      Rect16 box(int16_t(c.keyLeft), int16_t(L[0]), int16_t(c.keyRight), int16_t(L[4]));
+      EXPECT_EQ(ReadTimeSignatureAfter(probe, &box), TimeResult(c.numerator, c.denominator))
+          << c.page << " system " << c.system << " " << variant;
+    }
   }
 }
 

@@ -441,12 +441,14 @@ struct SignaturePage {
 // heavier and to seven speckled (64 read on the second page heavier, on the first speckled).
 // Heavier, with every signature read, the stem of a half note in the bottom space, up to the top
 // line and as wide as a thin bar, was taken for a bar: its head was lost, the measure split in
-// two and every later note played a measure late (F1 0.676, 0.007 and 0.674).
+// two and every later note played a measure late (F1 0.676, 0.007 and 0.674). A speck beside a
+// digit widened the digit's box, which then held no digit (the 4 of the second page's 3/4 after
+// five sharps, speckled: 63 read, F1 0.022).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
     {"time_keys_1", {1.000, 0.889, 0.911, 0.871, 0.414, 0.986}, {65, 65, 65, 65, 63, 64}},
-    {"time_keys_2", {0.993, 0.874, 0.871, 0.022, 0.410, 0.518}, {65, 65, 65, 63, 64, 62}},
+    {"time_keys_2", {0.993, 0.874, 0.871, 0.036, 0.410, 0.518}, {65, 65, 65, 64, 64, 62}},
     {"time_keys_3", {0.993, 0.916, 0.885, 0.601, 0.581, 0.957}, {65, 65, 65, 64, 63, 65}},
 };
 // clang-format on

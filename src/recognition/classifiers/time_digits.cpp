@@ -87,6 +87,24 @@ Run CleanRowRunAt(const CRecogPage& page, int x, int y) {
   return run;
 }
 
+// The run of column x through y with specks read as paper, as CleanRowRunAt reads a row.
+Run CleanColumnRunAt(const CRecogPage& page, int x, int y) {
+  Run run = ColumnRunAt(page, x, y);
+  if (run.black && !IsSpeck(page, x, x + 1, run.start)) return run;
+  run.black = false;
+  for (int guard = 0; guard < kMaxTraceRows && run.start > 0; ++guard) {
+    const Run above = ColumnRunAt(page, x, run.start - 1);
+    if (above.start >= run.start || (above.black && !IsSpeck(page, x, x + 1, above.start))) break;
+    run.start = above.start;
+  }
+  for (int guard = 0; guard < kMaxTraceRows && run.end < page.Height(); ++guard) {
+    const Run below = ColumnRunAt(page, x, run.end);
+    if (below.end <= run.end || (below.black && !IsSpeck(page, x, x + 1, below.start))) break;
+    run.end = below.end;
+  }
+  return run;
+}
+
 bool CleanBlackAt(const CRecogPage& page, int x, int y) {
   if (x < 0 || y < 0 || x >= page.Width() || y >= page.Height()) return false;
   return CleanRowRunAt(page, x, y).black;
@@ -236,11 +254,12 @@ void TrimBoxColumns(const SignProbe& p, Rect16* box) {
   const int t = box->top, b = box->bottom, h = b - t, w = box->right - box->left;
   if (h < 4 || w < 1) return;
   const int g = (h + 4) / 8, ya = t + h / 4, yb = b - h / 4, mid = (t + b) >> 1;
-  // A margin column is white through most of the upper or the lower half of the box.
+  // A margin column is white through most of the upper or the lower half of the box. Specks
+  // are paper there: one beside a digit would otherwise widen its box by its own columns.
   auto margin = [&](int x) {
-    const Run a = ColumnRunAt(p.page, x, ya);
+    const Run a = CleanColumnRunAt(p.page, x, ya);
     if (!a.black && a.start - t < g && a.end > mid - g) return true;
-    const Run c = ColumnRunAt(p.page, x, yb);
+    const Run c = CleanColumnRunAt(p.page, x, yb);
     return !c.black && c.start < mid + g && c.end > b - g;
   };
   int net = 0, left = box->left, right = box->right;
