@@ -28,6 +28,46 @@ int ConvLayout::BarlineX(int i, int measures) const {
   return kConvSystemLeft + i * (kConvBarlineSpan / std::max(1, measures));
 }
 
+std::vector<int> ShareSystemWidth(int width, const std::vector<MeasureRoom>& measures) {
+  const size_t n = measures.size();
+  std::vector<int> out(n, 0);
+  int64_t needs = 0, overheads = 0, contents = 0;
+  for (const MeasureRoom& r : measures) {
+    needs += r.overhead + r.content;
+    overheads += r.overhead;
+    contents += r.content;
+  }
+  if (needs >= width) {
+    const int64_t music = width - overheads;
+    for (size_t j = 0; j < n; ++j)
+      out[j] = measures[j].overhead +
+               (music > 0 && contents > 0 ? int(int64_t(measures[j].content) * music / contents) : 0);
+    return out;
+  }
+  // The measures that keep their need grow in number until every other one's share holds its
+  // own; each round fixes at least one more, so it ends.
+  std::vector<bool> keepsNeed(n, false);
+  for (bool more = true; more;) {
+    more = false;
+    int64_t left = width, grid = 0;
+    for (size_t j = 0; j < n; ++j) {
+      if (keepsNeed[j])
+        left -= measures[j].overhead + measures[j].content;
+      else
+        grid += measures[j].grid;
+    }
+    for (size_t j = 0; j < n; ++j) {
+      const int need = measures[j].overhead + measures[j].content;
+      out[j] = keepsNeed[j] ? need : grid > 0 ? int(int64_t(measures[j].grid) * left / grid) : 0;
+      if (out[j] < need) {
+        keepsNeed[j] = true;
+        more = true;
+      }
+    }
+  }
+  return out;
+}
+
 int CountMelodicChannels(uint32_t mask) { return std::popcount(mask & 0xFFFFu & ~kDrumChannelBit); }
 
 bool ComputeConversionLayout(int S, int M, int mps, int spp, int division, ConvLayout* out) {

@@ -5,6 +5,7 @@
 // 3300 at 300 dots an inch, whose music area is 2700 units high.
 
 #include <cstdint>
+#include <vector>
 
 namespace vuvoze {
 
@@ -36,6 +37,22 @@ struct ConvLayout {
   // that its staves end at its final barline.
   int BarlineX(int i, int measures = 0) const;
 };
+
+// What one measure of a system asks of its width: its share of the even grid, the room its
+// barline and signatures take, and the least room its music takes (its columns side by side,
+// each clear of the one before it).
+struct MeasureRoom {
+  int grid = 0;
+  int overhead = 0;
+  int content = 0;
+};
+// How wide each of these measures is when they share `width` (what is left of a system): each
+// keeps its grid width unless its music needs more (overhead + content); a measure that needs
+// more gets what it needs and the others give up room in proportion to their grid width, none
+// below its own need. When the width cannot hold every measure's need, each keeps its
+// overhead and its music closes up by the same fraction as every other measure's. The widths
+// add up to `width` (less the rounding).
+std::vector<int> ShareSystemWidth(int width, const std::vector<MeasureRoom>& measures);
 
 enum class ConvLayoutResult { Stop = 0, Fixed = 1, AskAgain = -1 };
 

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "convert/measure_reader.h"
 #include "convert/midi_lyrics.h"
@@ -197,14 +199,59 @@ Rect16 RecordRect(ScoreHeader* h, int offset) {
   return r ? r->m_rcBounds : Rect16();
 }
 
+// The time signature measure m is written with: a pickup measure (and the last measure that
+// completes it) gets the full one.
+std::pair<int, int> WrittenMeter(const Conversion& c, int m) {
+  const int M = int(c.measures.size());
+  int num = c.measures[size_t(m)].numerator;
+  const int den = c.measures[size_t(m)].denominator;
+  if (M >= 3 && (m == 0 || m == M - 1)) {
+    const ConvMeasure &a = c.measures[0], &b = c.measures[1], &z = c.measures[size_t(M - 1)];
+    if (a.denominator == b.denominator && z.denominator == b.denominator && a.numerator + z.numerator == b.numerator)
+      num = b.numerator;
+  }
+  return {num, den};
+}
+
+// Rough widths of signatures not yet written, in note steps, each with the note step after it:
+// they only say how much of a system's room its later measures will want; each measure is
+// sized with its own signatures written.
+constexpr int kKeyAccidentalNoteSteps = 2;  // one sharp or flat of a key signature
+constexpr int kTimeSignatureNoteSteps = 5;
+
+// The least room measure m's music needs between its content start and end x (below).
+int LeastContentWidth(Conversion& c, int m);
+
 // The clefs, keys, time signatures and barlines of every system; fills contentX and endX.
+// Each measure is as wide as the even grid of its system gives it, unless its music needs more.
 void WriteFrames(Conversion& c) {
   ScoreHeader* h = c.h;
   const ConvLayout& L = c.layout;
   const int M = int(c.measures.size());
   const int S = int(c.staves.size());
+  std::vector<int> content(size_t(M), 0);
+  for (int m = 0; m < M; ++m) content[size_t(m)] = LeastContentWidth(c, m);
+  // The room a measure inside a system takes before and after its music: a note step after
+  // the barline and two before the music, two after it; and a signature where one changes.
+  std::vector<int> expectedOverhead(size_t(M), 5 * L.noteStep);
+  {
+    std::vector<int> keys(size_t(S), 0);
+    std::pair<int, int> meter{0, 0};
+    for (int m = 0; m < M; ++m) {
+      int accidentals = 0;
+      for (int j = 0; j < S; ++j) {
+        const int key = c.keys[size_t(j)][size_t(m)];
+        if (key != keys[size_t(j)]) accidentals = std::max(accidentals, std::max(std::abs(key), 1));
+        keys[size_t(j)] = key;
+      }
+      expectedOverhead[size_t(m)] += accidentals * kKeyAccidentalNoteSteps * L.noteStep;
+      if (WrittenMeter(c, m) != meter) expectedOverhead[size_t(m)] += kTimeSignatureNoteSteps * L.noteStep;
+      meter = WrittenMeter(c, m);
+    }
+  }
   int lastNum = 0, lastDen = 0;
   std::vector<int> lastKeys(size_t(S), 0);
+  int measureStart = 0;  // staff x of the barline (or staff start) the measure opens with
   for (int m = 0; m < M; ++m) {
     int page, system, index;
     PlaceOfMeasure(c, m, &page, &system, &index);
@@ -214,8 +261,9 @@ void WriteFrames(Conversion& c) {
     const int midY = (block.top + block.bottom) / 2;
     // The last system's measures share its width.
     const int inSystem = std::min(L.measuresPerSystem, M - (m - index));
-    int x = L.BarlineX(index, inSystem) - ox + L.noteStep;  // staff-relative
-    const int measureEnd = std::min(L.BarlineX(index + 1, inSystem), int(block.right) - 1) - ox;
+    if (index == 0) measureStart = L.BarlineX(0, inSystem) - ox;
+    const int systemEnd = std::min(L.BarlineX(inSystem, inSystem), int(block.right) - 1) - ox;
+    int x = measureStart + L.noteStep;  // staff-relative
     if (index == 0) {
       // Every staff of the system opens with its own clef.
       for (int j = 0; j < S; ++j) {
@@ -253,13 +301,8 @@ void WriteFrames(Conversion& c) {
       if (at >= 0) x = std::max<int>(x, RecordRect(h, at).right + L.noteStep);
       EnterStaffAt(h, page, system, 0);
     }
-    // The time signature when it changed; a pickup measure is written with the full one.
-    int num = c.measures[size_t(m)].numerator, den = c.measures[size_t(m)].denominator;
-    if (M >= 3 && (m == 0 || m == M - 1)) {
-      const ConvMeasure &a = c.measures[0], &b = c.measures[1], &z = c.measures[size_t(M - 1)];
-      if (a.denominator == b.denominator && z.denominator == b.denominator && a.numerator + z.numerator == b.numerator)
-        num = b.numerator;
-    }
+    // The time signature when it changed.
+    const auto [num, den] = WrittenMeter(c, m);
     if (num != lastNum || den != lastDen) {
       const int at = InsertTimeSignature(c.score, {ox + x, midY}, num, den, 0);
       if (at >= 0) x = std::max<int>(x, RecordRect(h, at).right + L.noteStep);
@@ -268,10 +311,21 @@ void WriteFrames(Conversion& c) {
       lastDen = den;
     }
     c.contentX[size_t(m)] = x + 2 * L.noteStep;
+    // This measure's width out of what is left of the system, the later ones' expected.
+    const int later = inSystem - index;
+    std::vector<MeasureRoom> rooms(static_cast<size_t>(later));
+    for (int k = 0; k < later; ++k)
+      rooms[size_t(k)] = {L.BarlineX(index + k + 1, inSystem) - L.BarlineX(index + k, inSystem),
+                          expectedOverhead[size_t(m + k)], content[size_t(m + k)]};
+    rooms[0].overhead = c.contentX[size_t(m)] - measureStart + 2 * L.noteStep;
+    const int measureEnd = index + 1 == inSystem
+                               ? systemEnd
+                               : std::min(systemEnd, measureStart + ShareSystemWidth(systemEnd - measureStart, rooms)[0]);
     c.endX[size_t(m)] = measureEnd - 2 * L.noteStep;
     // The closing barline (the last one of the score is a final barline).
     const int type = m + 1 == M ? kBarlineEnding : kBarlineSingle;
     InsertBarline(h, {ox + measureEnd, midY}, type);
+    measureStart = measureEnd;
   }
 }
 
@@ -470,6 +524,29 @@ std::vector<PlannedColumn> PlanMeasureColumns(Conversion& c, const ConvTrack& no
   }
   for (PlannedColumn& p : plan) p.latest = std::max(p.latest, p.x);
   return plan;
+}
+
+// The least room measure m's music needs between its content start and end x on any staff:
+// its columns side by side, each clear of the one before it, the first one's accidentals from
+// the start and the last one's heads, stem and dots up to the end.
+int LeastContentWidth(Conversion& c, int m) {
+  int page, system, index;
+  PlaceOfMeasure(c, m, &page, &system, &index);
+  const int clearance = c.layout.noteStep * kColumnClearanceQuarterSpaces / 2;
+  const double refit = c.refit[size_t(m)];
+  int least = 0;
+  for (size_t j = 0; j < c.staves.size(); ++j) {
+    const StaffSource& src = c.staves[j];
+    if (!src.hasNotes || !EnterStaffAt(c.h, page, system, int(j))) continue;
+    const std::vector<PlannedColumn> plan =
+        PlanMeasureColumns(c, src.notes, m, src.notes.clef, c.keys[j][size_t(m)], 0, 1, clearance);
+    if (plan.empty()) continue;
+    int width = c.pointToStem - plan.front().room.left - c.layout.noteStep;
+    for (size_t i = 1; i < plan.size(); ++i) width += SpacingAfter(plan[i - 1].room, plan[i].room, clearance, refit);
+    width += int(std::ceil(plan.back().room.right * refit));
+    least = std::max(least, width);
+  }
+  return least;
 }
 
 struct PendingTriplet {
@@ -675,7 +752,6 @@ class StageProgress {
 bool WriteStaves(Conversion& c) {
   StageProgress progress(kStrMidiToVezStage1, int64_t(c.staves.size()) * int64_t(c.measures.size()));
   for (size_t j = 0; j < c.staves.size(); ++j) {
-    if (c.staves[j].hasNotes) AssignNoteValues(c.staves[j].notes, c.measures, c.settings);
     for (size_t m = 0; m < c.measures.size(); ++m) {
       if (!progress.Step()) return false;
       if (c.staves[j].hasNotes) WriteMeasureChords(c, int(j), int(m));
@@ -1258,6 +1334,9 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     // The staves are named first: their music is spaced for the room the names leave it.
     NameConvertedStaves(c);
     ComputeNameIndentRefit(c);
+    // The notes' values and the rests between them, before the measures are sized by them.
+    for (StaffSource& staff : c.staves)
+      if (staff.hasNotes) AssignNoteValues(staff.notes, c.measures, c.settings);
     WriteFrames(c);
     if (!WriteStaves(c)) result = MidiToScoreResult::Cancelled;
   }

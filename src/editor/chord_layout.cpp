@@ -311,7 +311,10 @@ ColumnSketch SketchChordColumn(CStoreContext& context, int row, int value, int d
     headOf.push_back(head);
     UnionInto(heads, head);
   }
-  out.right = heads.right + DotsWidth(dots, g.m_nLogHeight);
+  // The stem's room reaches a unit past the heads (a whole note has no stem), dots further.
+  constexpr int kWholeNoteValue = 2;
+  const int stemRoom = value > kWholeNoteValue ? g.m_nLogUnit : 0;
+  out.right = heads.right + std::max(stemRoom, DotsWidth(dots, g.m_nLogHeight));
   AccidentalColumns accidentals;
   for (size_t i = 0; i < notes.size(); ++i)
     if (notes[i].accidental)

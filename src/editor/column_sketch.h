@@ -16,7 +16,8 @@ struct SketchedNote {
 };
 // The room a chord column of these notes will take on the row's staff, relative to the x its
 // stem is written at (the left edge of its heads): `left` (0 or less) where its accidentals
-// begin, as LayoutChord stacks them beside the heads, and `right` where its heads and dots end.
+// begin, as LayoutChord stacks them beside the heads, and `right` where its heads, stem and dots
+// end (a flag is not counted: a beamed note has none).
 // Heads thrown to the other side of the stem by a second are not counted. A writer that places
 // columns by time uses it to leave each column room before it is written.
 struct ColumnSketch {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "convert/midi_score_layout.h"
 
 namespace vuvoze::test {
@@ -58,6 +60,36 @@ TEST(MidiScoreLayout, BarlinesStepEvenlyAndTheLastStandsAtTheSystemsEnd) {
   EXPECT_EQ(l.BarlineX(1), 100 + 783);
   EXPECT_EQ(l.BarlineX(2), 100 + 2 * 783);
   EXPECT_EQ(l.BarlineX(3), 2449);
+}
+
+// A system's measures share its width by what their music needs: the even grid while every
+// measure fits it, a crowded measure wider at the others' cost, and the music of all closed up
+// alike when the system cannot hold it.
+TEST(MidiScoreLayout, MeasuresShareTheSystemsWidthByTheirMusic) {
+  struct Case {
+    const char* name;
+    int width;
+    std::vector<MeasureRoom> measures;  // grid, overhead, content
+    std::vector<int> widths;
+  };
+  const Case cases[] = {
+      {"every measure fits its grid width", 2349, {{783, 45, 300}, {783, 27, 700}, {783, 27, 200}}, {783, 783, 783}},
+      // 950 needed; the other two share 2349 - 950 = 1399 as 800 : 749 (722.5 and 676.5).
+      {"a crowded measure takes what it needs", 2349, {{800, 50, 900}, {800, 30, 100}, {749, 30, 100}},
+       {950, 722, 676}},
+      // The second one's share (722) falls below its 750: it keeps 750, the third one the rest.
+      {"a measure that would drop below its need keeps it", 2349, {{800, 50, 900}, {800, 30, 720}, {749, 30, 100}},
+       {950, 750, 649}},
+      // 850 of music room for 1500 of music: 600 and 900 close up to 340 and 510.
+      {"too full: overheads kept, the music closes up alike", 1000, {{500, 100, 600}, {500, 50, 900}}, {440, 560}},
+      {"a measure alone takes all that is left", 700, {{783, 27, 100}}, {700}},
+      {"a measure alone too full for it", 300, {{783, 27, 400}}, {300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> widths = ShareSystemWidth(c.width, c.measures);
+    EXPECT_EQ(widths, c.widths);
+  }
 }
 
 TEST(MidiScoreLayout, ChannelTenIsNotAStaff) {

@@ -1325,11 +1325,12 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 // Sixteenth runs full of sharps, flats and naturals, in both hands of a LilyPond piano piece:
-// where a measure has the room, each accidental stands clear of the column before it once the
-// score is made (its systems indented for the staff names); where it has not (the first system
-// of this piece at the density the layout chooses, or four measures a system), the columns
-// share the room evenly. Either way every note still sounds at its key and start, and every
-// measure still ends at its barline.
+// where a system has the room, each accidental stands clear of the column before it once the
+// score is made (its systems indented for the staff names). At the density the layout chooses
+// (three measures a system) the first system has that room only if its crowded measures take
+// it from the others; at four measures a system it has not, and the columns share the room
+// evenly. Either way every note still sounds at its key and start, and every measure still
+// ends at its barline.
 TEST_F(MidiToScoreTest, AccidentalsOfSixteenthRunsStandClearOfTheColumnBeforeThem) {
   const std::vector<uint8_t> bytes = PieceFile("runs.mid");
   const std::vector<SmfNote> file = NotesOf(ReadSmf(bytes), 96);
@@ -1340,7 +1341,7 @@ TEST_F(MidiToScoreTest, AccidentalsOfSixteenthRunsStandClearOfTheColumnBeforeThe
     bool roomForEveryAccidental;
   } cases[] = {{"one measure a system", 1, true},
                {"two measures a system", 2, true},
-               {"the density the layout chooses", 0, false},
+               {"the density the layout chooses", 0, true},
                {"four measures a system", 4, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.density);
