@@ -37,11 +37,17 @@ std::vector<int> ShareSystemWidth(int width, const std::vector<MeasureRoom>& mea
     overheads += r.overhead;
     contents += r.content;
   }
+  if (overheads >= width) {
+    // Not even the signatures fit: the grid, as if the measures held nothing.
+    int64_t grid = 0;
+    for (const MeasureRoom& r : measures) grid += r.grid;
+    for (size_t j = 0; j < n; ++j) out[j] = grid > 0 ? int(int64_t(measures[j].grid) * width / grid) : 0;
+    return out;
+  }
   if (needs >= width) {
     const int64_t music = width - overheads;
     for (size_t j = 0; j < n; ++j)
-      out[j] = measures[j].overhead +
-               (music > 0 && contents > 0 ? int(int64_t(measures[j].content) * music / contents) : 0);
+      out[j] = measures[j].overhead + (contents > 0 ? int(int64_t(measures[j].content) * music / contents) : 0);
     return out;
   }
   // The measures that keep their need grow in number until every other one's share holds its

@@ -50,8 +50,9 @@ struct MeasureRoom {
 // keeps its grid width unless its music needs more (overhead + content); a measure that needs
 // more gets what it needs and the others give up room in proportion to their grid width, none
 // below its own need. When the width cannot hold every measure's need, each keeps its
-// overhead and its music closes up by the same fraction as every other measure's. The widths
-// add up to `width` (less the rounding).
+// overhead and its music closes up by the same fraction as every other measure's; when not
+// even the overheads fit, the grid widths are scaled to `width`. The widths add up to `width`
+// (less the rounding).
 std::vector<int> ShareSystemWidth(int width, const std::vector<MeasureRoom>& measures);
 
 enum class ConvLayoutResult { Stop = 0, Fixed = 1, AskAgain = -1 };

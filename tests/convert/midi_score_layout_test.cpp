@@ -84,6 +84,8 @@ TEST(MidiScoreLayout, MeasuresShareTheSystemsWidthByTheirMusic) {
       {"too full: overheads kept, the music closes up alike", 1000, {{500, 100, 600}, {500, 50, 900}}, {440, 560}},
       {"a measure alone takes all that is left", 700, {{783, 27, 100}}, {700}},
       {"a measure alone too full for it", 300, {{783, 27, 400}}, {300}},
+      // 120 + 100 of signatures in 200: the grid's 2 : 1, as if the measures held nothing.
+      {"not even the signatures fit", 200, {{500, 120, 300}, {250, 100, 10}}, {133, 66}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
