@@ -252,10 +252,13 @@ std::vector<int> EngravedInnerBars(const SignProbe& p) {
 // whose rows are the second one's, so no natural was read and they were taken for flats (37).
 // Heavier and speckled, a key sharp whose box took in a column of the higher sharp before it,
 // touching it, was refused as a stroke running on above the sign: changes to six sharps (heavier
-// 38) and to seven (speckled 38) stopped short. Not read yet: turned and at 200 dpi, a change
-// from seven sharps to one flat, and turned, seven flats after five sharps.
+// 38) and to seven (speckled 38) stopped short. Turned, a natural's stroke steps a column
+// aside partway down and no single column held all of it: measured short, the first natural of
+// a change from seven sharps and the second of one from five were refused, and with them the
+// change and every later key of the system (36). Not read yet: turned and at 200 dpi, a change
+// from seven sharps to one flat.
 TEST(KeySignatures, TheEngraversKeysAreReadAtEachSystemStartAndAfterEachBarInEveryPrint) {
-  const int held[] = {39, 39, 39, 39, 36, 38};  // of 39 systems, in the order of the prints
+  const int held[] = {39, 39, 39, 39, 38, 38};  // of 39 systems, in the order of the prints
   static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
   for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
     const std::string variant(pagegen::kPrintVariants[v]);

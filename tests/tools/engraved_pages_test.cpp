@@ -210,8 +210,9 @@ constexpr GuardedPage kGuardedPages[] = {
     // joins it, were missed: those of the change from four sharps to one (0.980, 0.822 at 200
     // dpi), heavier the seven ending the third system (0.881), turned the seven within the
     // first (0.980). At 200 dpi its key of seven flats stopped short at a flat whose stem came
-    // out three pixels wide (0.842).
-    {"sharps",         "sharps",       false, {1.000, 1.000, 0.980, 1.000, 1.000, 1.000}},
+    // out three pixels wide (0.842). Thinner, a cancelling natural whose stroke no single
+    // column held whole was measured short and missed (0.980).
+    {"sharps",         "sharps",       false, {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     // Grace notes read as graces (0.78 thinner while read as eighths). The beamed grace pair
     // before the first violin's G6 is read as an ordinary note, and the measure after it late.
     {"strings",        "strings",      false, {0.962, 0.936, 0.962, 0.962, 0.962, 0.942}},
@@ -444,12 +445,15 @@ struct SignaturePage {
 // two and every later note played a measure late (F1 0.676, 0.007 and 0.674). A speck beside a
 // digit widened the digit's box, which then held no digit (the 4 of the second page's 3/4 after
 // five sharps, speckled: 63 read, F1 0.022).
+// Turned, a natural's stroke that steps a column aside was measured short and the naturals of
+// changes from five and seven sharps refused, with every later key of their system (63 read on
+// the first and third pages, F1 0.414 and 0.581).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {1.000, 0.889, 0.911, 0.871, 0.414, 0.986}, {65, 65, 65, 65, 63, 64}},
+    {"time_keys_1", {1.000, 0.889, 0.911, 0.871, 0.986, 0.986}, {65, 65, 65, 65, 65, 64}},
     {"time_keys_2", {0.993, 0.874, 0.871, 0.036, 0.410, 0.518}, {65, 65, 65, 64, 64, 62}},
-    {"time_keys_3", {0.993, 0.916, 0.885, 0.601, 0.581, 0.957}, {65, 65, 65, 64, 63, 65}},
+    {"time_keys_3", {0.993, 0.916, 0.885, 0.601, 0.968, 0.957}, {65, 65, 65, 64, 65, 65}},
 };
 // clang-format on
 

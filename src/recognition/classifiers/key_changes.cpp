@@ -44,40 +44,63 @@ Stroke NextStroke(const SignProfile& v, int from, int first) {
   return s;
 }
 
-// The longest black run of column x between rows y0 and y1.
-void LongestRun(const CRecogPage& page, int x, int y0, int y1, int* top, int* bottom) {
+// The longest run of rows between y0 and y1 in which column x, or column x + 1 when `pair`, is
+// black; its rows into *top and *bottom (end exclusive), both y0 when there is none.
+void LongestRun(const CRecogPage& page, int x, bool pair, int y0, int y1, int* top, int* bottom) {
   *top = *bottom = y0;
-  for (int y = std::max(y0, 0); y < y1;) {
-    int16_t a = int16_t(y), b = 0;
-    const bool black = GetColumnRun(page, x, &a, &b) == 0;
-    if (b <= y) break;
-    if (black && std::min<int>(b, y1) - std::max<int>(a, y0) > *bottom - *top) {
-      *top = std::max<int>(a, y0);
-      *bottom = std::min<int>(b, y1);
+  int start = -1;
+  auto close = [&](int end) {
+    if (start >= 0 && std::min(end, y1) - start > *bottom - *top) {
+      *top = start;
+      *bottom = std::min(end, y1);
     }
-    y = b;
+    start = -1;
+  };
+  int y = std::max(y0, 0);
+  while (y < y1) {
+    const LineRun a = ColumnRunThrough(page, x, y);
+    const LineRun b = pair ? ColumnRunThrough(page, x + 1, y) : LineRun{false, y, a.end};
+    if (a.black || b.black) {
+      if (start < 0) start = y;
+      // Black at least to the further end of the two runs through y; the other column is looked
+      // at again from there.
+      const int end = std::max(a.black ? a.end : y, b.black ? b.end : y);
+      if (end <= y) break;
+      y = end;
+    } else {
+      close(y);
+      const int end = std::min(a.end, b.end);
+      if (end <= y) break;
+      y = end;
+    }
   }
+  close(y);
 }
 
 // Rows of a stroke: the longest run of one of its columns, the one whose run is the middle of
-// theirs (the longer middle of an even count). Naturals set close touch, and heavy print joins
-// the right stroke of one to the left stroke of the next over a column or two at the stroke's
-// edge, whose runs span both; at the other edge a column of a stroke two pixels wide can be
-// only partly inked. A stroke that ends a pixel short of a staff line runs into it once heavy
-// print thickens both, and its run would go on through the line: an end that lies within a
-// line's rows is taken back to the line's near edge.
+// theirs. Naturals set close touch, and heavy print joins the right stroke of one to the left
+// stroke of the next over a column or two at the stroke's edge, whose runs span both; at the
+// other edge a column of a stroke two pixels wide can be only partly inked. A turned page's
+// stroke steps a column aside partway down, and no single column then holds all of it: each
+// column is taken together with the next (the lower middle of those pairs keeps a joined edge
+// column out). A stroke that ends a pixel short of a staff line runs into it once heavy print
+// thickens both, and its run would go on through the line: an end that lies within a line's
+// rows is taken back to the line's near edge.
 void StrokeRows(const SignProbe& p, int left, const Rect16& win, Stroke* s) {
   struct ColumnRun {
     int x, top, bottom;
   };
   std::array<ColumnRun, kMostStrokeColumns> runs;
-  const int n = std::min(s->Width(), kMostStrokeColumns);
+  const int columns = std::min(s->Width(), kMostStrokeColumns);
+  if (columns < 1) return;
+  const bool pairs = columns > 1;
+  const int n = pairs ? columns - 1 : 1;
   for (int i = 0; i < n; ++i) {
     ColumnRun& r = runs[size_t(i)];
     r.x = left + s->start + i;
-    LongestRun(p.page, r.x, win.top, win.bottom, &r.top, &r.bottom);
+    LongestRun(p.page, r.x, pairs, win.top, win.bottom, &r.top, &r.bottom);
   }
-  auto middle = runs.begin() + n / 2;
+  auto middle = runs.begin() + (n - 1) / 2;
   std::nth_element(runs.begin(), middle, runs.begin() + n,
                    [](const ColumnRun& a, const ColumnRun& b) { return a.bottom - a.top < b.bottom - b.top; });
   const int x = middle->x;
