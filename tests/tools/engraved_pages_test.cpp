@@ -263,10 +263,13 @@ constexpr GuardedPage kGuardedPages[] = {
     // a stub of its top stroke, or with its foot hanging far below the line, went unread). A
     // bracket whose sloped half runs into the staff's bottom line was refused, the half followed
     // on along the line past the other hook's reach (0.942 clean, 0.824 thinner, 0.952 turned,
-    // 0.883 at 200 dpi); it ends where it meets the line. One bracket, under the G F E of the
-    // third system's third measure, is still not read.
+    // 0.883 at 200 dpi); it ends where it meets the line. The bracket under c B A in the third
+    // system's last measure, set low into the staff, was read in no print but the turned one
+    // (0.957, 0.952, 0.839, 0.735): its right hook, reaching up to the staff's bottom line, was
+    // measured from that line as a hook pointing down, and heavier and thinner the end where the
+    // half runs out of the line was taken for a second hook.
     {"tuplet_brackets", "tuplet_brackets", false, {1.000, 1.000, 1.000, 0.995, 1.000, 1.000}},
-    {"tuplets_song",   "tuplets_song", false, {0.957, 0.952, 0.839, 0.735, 0.967, 0.899}},
+    {"tuplets_song",   "tuplets_song", false, {1.000, 0.995, 0.883, 0.780, 0.967, 0.899}},
     // Down-bow and up-bow marks over notes on every staff position (0.600, 0.618, 0.592, 0.588,
     // 0.694, 0.648 before): a down-bow's bar, its legs hanging towards the note under it, was
     // taken for a beam over that note's stem, which took the note into its middle and lost it.

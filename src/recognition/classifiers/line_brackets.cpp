@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "recognition/classifiers/line_symbol_classifiers.h"
+#include "recognition/classifiers/sign_profiles.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 
@@ -27,6 +28,8 @@ constexpr double kMaxMiddleColumnLevels = 0.6;
 constexpr int kMinHookPixels = 8;
 constexpr int kMinHookPixelsDpi = 300;
 constexpr double kMaxHookLevels = 1.5;
+// A staff line's modelled middle row may stand off the line's true middle by this many rows.
+constexpr int kStaffLineModelRows = 1;
 // The number beside a bracket's line starts this share of a line spacing (plus two pixels)
 // from the line.
 constexpr int kNumberGapSpacingDiv = 5;
@@ -77,13 +80,16 @@ bool HoldsThree(const CLineLocalizer& loc, Rect box, int side, bool gap = false)
 // black run through the line (within `slack` rows of y, as a sloped line drifts from its row)
 // measured from the line's row in that column, the row nearest y whose row run goes on along
 // the line for `along` columns (`inward` 1: to the right, -1: to the left), so that neither
-// the hook's own rows nor a staff line it crosses is taken for the line. Its length, and 1
-// when it reaches up, -1 down.
+// the hook's own rows nor a staff line it crosses is taken for the line. The rows of the
+// staff's top and bottom lines (within `staffRows` of their middle) are never the line: an end
+// that touches a staff line, or runs out of one, has no hook there, while a hook that reaches
+// the staff line is measured up to the line's far edge. Its length, and 1 when it reaches up,
+// -1 down.
 struct Hook {
   int length = 0;
   int direction = 0;
 };
-Hook LongestHook(const CLineLocalizer& loc, int from, int to, int y, int inward, int along, int slack) {
+Hook LongestHook(const CLineLocalizer& loc, int from, int to, int y, int inward, int along, int slack, int staffRows) {
   Hook h;
   const CRecogPage& page = *loc.page;
   for (int x = std::max(from, 0); x < to && x < page.Width(); ++x) {
@@ -93,9 +99,11 @@ Hook LongestHook(const CLineLocalizer& loc, int from, int to, int y, int inward,
       if (!c.black && y + d < page.Height()) c = ColumnRunThrough(page, x, y + d);
     }
     if (!c.black) continue;
+    const int top = loc.TopLineAt(x), bottom = loc.BottomLineAt(x);
+    auto onStaffLine = [&](int r) { return std::abs(r - top) <= staffRows || std::abs(r - bottom) <= staffRows; };
     auto goesOn = [&](int r) {
       const LineRun run = RowRunThrough(page, x, r);
-      return run.black && (inward > 0 ? run.end >= x + along : run.start <= x - along);
+      return run.black && (inward > 0 ? run.end >= x + along : run.start <= x - along) && !onStaffLine(r);
     };
     int line = -1;
     for (int r = c.start; r < c.end; ++r)
@@ -106,7 +114,15 @@ Hook LongestHook(const CLineLocalizer& loc, int from, int to, int y, int inward,
     int first = line, last = line;
     while (first > c.start && goesOn(first - 1)) --first;
     while (last + 1 < c.end && goesOn(last + 1)) ++last;
-    const int up = last - c.start, down = c.end - 1 - first;
+    // Beyond the line nothing but a staff line's rows: no hook on that side.
+    auto staffAlone = [&](int begin, int end) {
+      if (begin >= end) return false;
+      for (int r = begin; r < end; ++r)
+        if (!onStaffLine(r)) return false;
+      return true;
+    };
+    const int up = staffAlone(c.start, first) ? 0 : last - c.start;
+    const int down = staffAlone(last + 1, c.end) ? 0 : c.end - 1 - first;
     const int reach = std::max(up, down);
     if (reach > h.length) {
       h.length = reach;
@@ -159,8 +175,11 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
       return false;
   const Rect run = loc.ExtendAlongStrokes(found, false, nullptr);
   const int part = int(kHookPartHeads * W);
-  const Hook left = LongestHook(loc, run.left, run.left + part, y, 1, part, G);
-  const Hook right = LongestHook(loc, run.right - part, run.right, y, -1, part, G);
+  // A staff line's rows: half its thickness either side of its middle, and a row for the
+  // line model's rounding.
+  const int staffRows = StaffLineThickness(*loc.page, *loc.currentEntry) / 2 + kStaffLineModelRows;
+  const Hook left = LongestHook(loc, run.left, run.left + part, y, 1, part, G, staffRows);
+  const Hook right = LongestHook(loc, run.right - part, run.right, y, -1, part, G, staffRows);
   for (int x = run.left + part; x < run.right - part; ++x) {
     const LineRun c = ColumnRunThrough(*loc.page, x, y);
     if (c.black && c.end - c.start > kMaxMiddleColumnLevels * G) return false;
