@@ -255,10 +255,13 @@ std::vector<int> EngravedInnerBars(const SignProbe& p) {
 // 38) and to seven (speckled 38) stopped short. Turned, a natural's stroke steps a column
 // aside partway down and no single column held all of it: measured short, the first natural of
 // a change from seven sharps and the second of one from five were refused, and with them the
-// change and every later key of the system (36). Not read yet: turned and at 200 dpi, a change
-// from seven sharps to one flat.
+// change and every later key of the system (36). Turned and at 200 dpi, the seven naturals
+// before one flat are set so tight that the fifth one's left stroke stands in the columns of the
+// fourth one's right stroke, and the search right of the fourth found no more: the naturals' box
+// ended early, the flat was looked for among the unread naturals and the change read as
+// naturals alone (38 each).
 TEST(KeySignatures, TheEngraversKeysAreReadAtEachSystemStartAndAfterEachBarInEveryPrint) {
-  const int held[] = {39, 39, 39, 39, 38, 38};  // of 39 systems, in the order of the prints
+  const int held[] = {39, 39, 39, 39, 39, 39};  // of 39 systems, in the order of the prints
   static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
   for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
     const std::string variant(pagegen::kPrintVariants[v]);

@@ -230,7 +230,9 @@ constexpr GuardedPage kGuardedPages[] = {
     // (where the cautionary one before it goes unread) the last system kept 2/4 (0.255 before:
     // as many right, four fewer played). Turned, the same naturals were missed (0.805). At 200
     // dpi its keys of flats stopped at a flat whose stem came out three pixels wide (0.869).
-    {"clef_keys",      "clef_keys",    false, {1.000, 1.000, 0.881, 0.862, 0.931, 0.983}},
+    // Turned, a cancelling natural whose left stroke stands in the columns of the one before it
+    // was missed (0.931).
+    {"clef_keys",      "clef_keys",    false, {1.000, 1.000, 0.881, 0.862, 0.966, 0.983}},
     // The sharp after a double sharp, printed with a natural before it, was read as that
     // natural (0.855); a double sharp whose right arms end square was refused (its box left out
     // its last column, the only one with the notch between those arms); a double flat whose
@@ -450,12 +452,15 @@ struct SignaturePage {
 // five sharps, speckled: 63 read, F1 0.022).
 // Turned, a natural's stroke that steps a column aside was measured short and the naturals of
 // changes from five and seven sharps refused, with every later key of their system (63 read on
-// the first and third pages, F1 0.414 and 0.581).
+// the first and third pages, F1 0.414 and 0.581). Turned and at 200 dpi, seven naturals set so
+// tight that the fifth one's left stroke stands in the columns of the fourth one's right stroke
+// were read as four, and the one flat after them was looked for among the rest: the change from
+// seven sharps read as naturals alone (64 read on the second page turned, F1 0.410).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
     {"time_keys_1", {1.000, 0.889, 0.911, 0.871, 0.986, 0.986}, {65, 65, 65, 65, 65, 64}},
-    {"time_keys_2", {0.993, 0.874, 0.871, 0.036, 0.410, 0.518}, {65, 65, 65, 64, 64, 62}},
+    {"time_keys_2", {0.993, 0.874, 0.871, 0.036, 0.942, 0.518}, {65, 65, 65, 64, 65, 62}},
     {"time_keys_3", {0.993, 0.916, 0.885, 0.601, 0.968, 0.957}, {65, 65, 65, 64, 65, 65}},
 };
 // clang-format on

@@ -11,6 +11,10 @@ namespace vuvoze {
 
 namespace {
 
+// How far from its place the middle of a natural read in the columns of the one before may lie:
+// S >> 3, half a line spacing (six pixels at 200 dpi, ten at 300).
+constexpr int kSharedNaturalPlaceShift = 3;
+
 // The columns of a stroke whose runs are compared, at most; a natural's strokes are narrower
 // (ReadNatural refuses wider ones before it measures their rows).
 constexpr int kMostStrokeColumns = 32;
@@ -128,9 +132,9 @@ int StaffLineInk(const SignProbe& p, const Rect16& w) {
 }
 
 // A natural in window w: two strokes side by side, the left one higher than the right one and
-// overlapping it by about a space. Its box and the y of its middle; false when none. The
-// strokes are measured above the staff lines' own ink.
-bool ReadNatural(const SignProbe& p, const Rect16& w, int S, Rect16* box, int* yc) {
+// overlapping it by about a space. Its box, the y of its middle and the first column of its
+// right stroke; false when none. The strokes are measured above the staff lines' own ink.
+bool ReadNatural(const SignProbe& p, const Rect16& w, int S, Rect16* box, int* yc, int* rightStroke) {
   const int U = p.page.m_nRecogUnit;
   if (w.right <= w.left || w.bottom <= w.top) return false;
   const SignProfile v = ColumnProfileOf(p.page, w, p.Slot(0));
@@ -155,6 +159,7 @@ bool ReadNatural(const SignProbe& p, const Rect16& w, int S, Rect16* box, int* y
   if (dt < U || db < U || dt + db <= 2 * U) return false;
   *box = Rect16(w.left + a.start, std::min(a.top, b.top), w.left + b.end, std::max(a.bottom, b.bottom));
   *yc = (a.bottom + b.top) >> 1;
+  *rightStroke = w.left + b.start;
   return true;
 }
 
@@ -192,9 +197,10 @@ int FindCancellingNaturals(const SignProbe& p, int clefType, int oldKey, Rect16*
   if (S <= 0) return 0;
   // The first natural: the leftmost pair of strokes close right of x, anywhere on the staff.
   Rect16 first;
-  int yc = 0;
+  int yc = 0, rightStroke = 0;
   const Rect16 w(x + 1, L[0] - (S >> 1), x + 1 + 2 * (L[4] - L[1]) + (S >> 1), L[4] + (S >> 1));
-  if (!ReadNatural(p, w, S, &first, &yc) || first.left - x > 2 * (L[4] - L[1]) || L[0] - yc > S + ((S + 4) >> 3))
+  if (!ReadNatural(p, w, S, &first, &yc, &rightStroke) || first.left - x > 2 * (L[4] - L[1]) ||
+      L[0] - yc > S + ((S + 4) >> 3))
     return 0;
   const int at = NearestPosition(yc, L);
   int k = 0;
@@ -209,11 +215,23 @@ int FindCancellingNaturals(const SignProbe& p, int clefType, int oldKey, Rect16*
     StaffLinesAt(p.staff, prev.right, Lj);
     const int y = StaffPositionY(order[j], Lj);
     Rect16 next;
-    int ny = 0;
+    int ny = 0, nextStroke = 0;
     const Rect16 nw(prev.right + 1, y - reach, prev.right + 1 + (S >> 1), y + reach);
-    if (!ReadNatural(p, nw, S, &next, &ny) || next.left - prev.right >= (S >> 1)) break;
+    bool read = ReadNatural(p, nw, S, &next, &ny, &nextStroke) && next.left - prev.right < (S >> 1);
+    if (!read) {
+      // Naturals set tight (a turned page, a coarse scan) stand the next one's left stroke in
+      // the columns of this one's right stroke, above or below it, where the window right of
+      // this one cannot see it. Looked for from this one's right stroke on, the natural must
+      // begin in those columns and have its middle at its place: this one's right stroke and
+      // the next sign's left one read as a natural sit elsewhere.
+      const Rect16 shared(rightStroke, y - reach, rightStroke + (S >> 1), y + reach);
+      read = ReadNatural(p, shared, S, &next, &ny, &nextStroke) && next.left <= prev.right &&
+             std::abs(ny - y) <= (S >> kSharedNaturalPlaceShift);
+    }
+    if (!read) break;
     ++found;
     prev = next;
+    rightStroke = nextStroke;
   }
   if (n - k >= 2 * found) return 0;
   *box = Rect16(first.left, std::min(first.top, prev.top), prev.right, std::max(first.bottom, prev.bottom));
