@@ -165,7 +165,10 @@ TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStart
 //   which the speck rule then took for part of the digit, and the hole's tracer stopped at it as
 //   at the hole's top, so the 6 was no digit;
 // - 3/4 after five sharps: a speck just right of the 4 kept the columns beside it from reading
-//   as the box's margin, so the 4's box took them in and no digit fitted the wider box.
+//   as the box's margin, so the 4's box took them in and no digit fitted the wider box;
+// - 3/2 after three sharps: a speck joined to the ball of the 3's lower stroke end stood in the
+//   mouth of the lower bay; the walk down the bay went on from the middle of its top row, which
+//   fell on the speck, and ended there, so the 3 had no lower bay.
 TEST(TimeSignatures, SpecksAtADigitAreReadAsPaper) {
   const struct {
     const char* page;
@@ -175,6 +178,7 @@ TEST(TimeSignatures, SpecksAtADigitAreReadAsPaper) {
   } cases[] = {
       {"time_keys_1", 2, 1535, 1559, 6, 8},  // third system, fourth bar
       {"time_keys_2", 1, 841, 865, 3, 4},    // second system, second bar
+      {"time_keys_2", 0, 1206, 1230, 3, 2},  // first system, third bar
   };
   for (const char* variant : {"clean", "thinner", "speckled"}) {
     for (const auto& c : cases) {

@@ -449,7 +449,9 @@ struct SignaturePage {
 // line and as wide as a thin bar, was taken for a bar: its head was lost, the measure split in
 // two and every later note played a measure late (F1 0.676, 0.007 and 0.674). A speck beside a
 // digit widened the digit's box, which then held no digit (the 4 of the second page's 3/4 after
-// five sharps, speckled: 63 read, F1 0.022).
+// five sharps, speckled: 63 read, F1 0.022); a speck joined to the ball of a 3's lower stroke
+// end, in the mouth of its lower bay, ended the bay's tracing (the 3 of the same page's 3/2,
+// speckled: 64 read, F1 0.036).
 // Turned, a natural's stroke that steps a column aside was measured short and the naturals of
 // changes from five and seven sharps refused, with every later key of their system (63 read on
 // the first and third pages, F1 0.414 and 0.581). Turned and at 200 dpi, seven naturals set so
@@ -460,7 +462,7 @@ struct SignaturePage {
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
     {"time_keys_1", {1.000, 0.889, 0.911, 0.871, 0.986, 0.986}, {65, 65, 65, 65, 65, 64}},
-    {"time_keys_2", {0.993, 0.874, 0.871, 0.036, 0.942, 0.518}, {65, 65, 65, 64, 65, 62}},
+    {"time_keys_2", {0.993, 0.874, 0.871, 0.842, 0.942, 0.518}, {65, 65, 65, 65, 65, 62}},
     {"time_keys_3", {0.993, 0.916, 0.885, 0.601, 0.968, 0.957}, {65, 65, 65, 64, 65, 65}},
 };
 // clang-format on

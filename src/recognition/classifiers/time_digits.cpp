@@ -362,21 +362,35 @@ int TraceDigitLoop(const SignProbe& p, const Rect16& B, int y0, bool upperHalf) 
     return run;
   };
   int escapes = 0;
+  // The column the way up took in each row of the box (-1 where it did not pass).
+  std::vector<int> upPath(size_t(H), -1);
+  upPath[size_t(y - t)] = x;
   Run run = holeRun(x, y, &escapes);
   for (int k = 0; k < kMaxTraceRows; ++k) {
     const int xm = (run.start + run.end) / 2;
     if (y - 1 < t || CleanBlackAt(p.page, xm, y - 1)) break;
     --y;
+    upPath[size_t(y - t)] = xm;
     run = holeRun(xm, y, &escapes);
   }
 
-  // Down the hole, recording the ink on both sides of every row.
+  // Down the hole, recording the ink on both sides of every row. Where the middle of a row
+  // falls on ink of the next one while the way up passed beside it (the mouth of a bay, with
+  // a speck joined to the stroke's end standing in it), the walk goes back along the way up.
   HoleRow rows[kMaxTraceRows];
   int k = 0, clips = 0;
   int probe = run.start;
+  Run above{false, probe, probe + 1};
   for (int yy = y; yy < b && k < kMaxTraceRows; ++yy) {
-    if (CleanBlackAt(p.page, probe, yy)) break;
+    if (CleanBlackAt(p.page, probe, yy)) {
+      const int back = upPath[size_t(yy - t)];
+      if (back < 0 || CleanBlackAt(p.page, back, yy)) break;
+      const Run there = CleanRowRunAt(p.page, back, yy);
+      if (there.end <= above.start || there.start >= above.end) break;
+      probe = back;
+    }
     const Run hole = holeRun(probe, yy, &escapes);
+    above = hole;
     HoleRow row{hole.start, hole.start, hole.end, hole.end};
     if (hole.start > l) {
       const Run leftInk = CleanRowRunAt(p.page, hole.start - 1, yy);
