@@ -75,6 +75,10 @@ constexpr double kBrokenThreeLowerBowl[2] = {0.55, 0.85};
 constexpr double kBrokenThreeBowlRight = 0.6;
 constexpr double kBrokenThreeMiddle[2] = {0.3, 0.7};
 constexpr double kBrokenThreeMiddleReach = 0.3;
+// A piece of the gap at most this many line spacings high and wide is as small as a speck; it is
+// one when it stands this many line spacings or more above or below every larger piece.
+constexpr double kBrokenThreeSpeckSpacings = 0.2;
+constexpr double kBrokenThreeSpeckAwaySpacings = 0.4;
 // A staff line through a number is a row run reaching a head width beyond the number's box on
 // both sides, at most this many rows thick.
 constexpr int kMaxLineBandRows = 6;
@@ -617,6 +621,31 @@ bool CLineLocalizer::IsBrokenTupletThree(const Rect& gap, Rect* digit) const {
         }
     }
     kept.push_back(!edge);
+  }
+  // Specks: a piece no larger than a speck standing above or below every larger piece by more
+  // than a speck's distance is no part of the digit (the digit's own small pieces, the left end
+  // of its foot above all, stay close to its strokes).
+  {
+    std::vector<Rect> boxes(kept.size(), Rect{w, h, -1, -1});
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int id = label[size_t(y * w + x)];
+        if (id < 0) continue;
+        Rect& b = boxes[size_t(id)];
+        b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x + 1), std::max(b.bottom, y + 1)};
+      }
+    const double speck = kBrokenThreeSpeckSpacings * sp, away = kBrokenThreeSpeckAwaySpacings * sp;
+    auto small = [&](const Rect& b) { return b.Width() <= speck && b.Height() <= speck; };
+    int bandTop = h, bandBottom = -1;
+    for (size_t id = 0; id < kept.size(); ++id)
+      if (kept[id] && !small(boxes[id])) {
+        bandTop = std::min(bandTop, boxes[id].top);
+        bandBottom = std::max(bandBottom, boxes[id].bottom);
+      }
+    if (bandBottom >= 0)
+      for (size_t id = 0; id < kept.size(); ++id)
+        if (kept[id] && small(boxes[id]) && (boxes[id].top >= bandBottom + away || boxes[id].bottom + away <= bandTop))
+          kept[id] = false;
   }
   // The pieces' box and, per row, their leftmost and rightmost ink.
   Rect box{w, h, -1, -1};
