@@ -79,6 +79,9 @@ constexpr double kBrokenThreeMiddleReach = 0.3;
 // one when it stands this many line spacings or more above or below every larger piece.
 constexpr double kBrokenThreeSpeckSpacings = 0.2;
 constexpr double kBrokenThreeSpeckAwaySpacings = 0.4;
+// Right of the larger pieces (the bowls' right sides, the digit's right edge) a piece that small
+// this many line spacings or more away is a speck too.
+constexpr double kBrokenThreeSpeckAsideSpacings = 0.3;
 // A staff line through a number is a row run reaching a head width beyond the number's box on
 // both sides, at most this many rows thick.
 constexpr int kMaxLineBandRows = 6;
@@ -622,8 +625,8 @@ bool CLineLocalizer::IsBrokenTupletThree(const Rect& gap, Rect* digit) const {
     }
     kept.push_back(!edge);
   }
-  // Specks: a piece no larger than a speck standing above or below every larger piece by more
-  // than a speck's distance is no part of the digit (the digit's own small pieces, the left end
+  // Specks: a piece no larger than a speck standing above or below every larger piece, or right
+  // of them all, by more than a speck's distance is no part of the digit (the digit's own small pieces, the left end
   // of its foot above all, stay close to its strokes).
   {
     std::vector<Rect> boxes(kept.size(), Rect{w, h, -1, -1});
@@ -636,15 +639,19 @@ bool CLineLocalizer::IsBrokenTupletThree(const Rect& gap, Rect* digit) const {
       }
     const double speck = kBrokenThreeSpeckSpacings * sp, away = kBrokenThreeSpeckAwaySpacings * sp;
     auto small = [&](const Rect& b) { return b.Width() <= speck && b.Height() <= speck; };
-    int bandTop = h, bandBottom = -1;
+    const double aside = kBrokenThreeSpeckAsideSpacings * sp;
+    int bandTop = h, bandBottom = -1, bandRight = -1;
     for (size_t id = 0; id < kept.size(); ++id)
       if (kept[id] && !small(boxes[id])) {
         bandTop = std::min(bandTop, boxes[id].top);
         bandBottom = std::max(bandBottom, boxes[id].bottom);
+        bandRight = std::max(bandRight, boxes[id].right);
       }
     if (bandBottom >= 0)
       for (size_t id = 0; id < kept.size(); ++id)
-        if (kept[id] && small(boxes[id]) && (boxes[id].top >= bandBottom + away || boxes[id].bottom + away <= bandTop))
+        if (kept[id] && small(boxes[id]) &&
+            (boxes[id].top >= bandBottom + away || boxes[id].bottom + away <= bandTop ||
+             boxes[id].left >= bandRight + aside))
           kept[id] = false;
   }
   // The pieces' box and, per row, their leftmost and rightmost ink.
