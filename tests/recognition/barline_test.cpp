@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "common/test_env.h"
+#include "images/image_files.h"
+#include "pagegen/pagegen.h"
+#include "pagegen/print_recipe.h"
 #include "platform/core/memory.h"
 #include "platform/core/progress.h"
 #include "recog_test_util.h"
@@ -227,6 +230,41 @@ TEST_F(BarlinePageTest, EngravedPagesHaveEveryBarlineAndNoneExtra) {
     EXPECT_EQ(CompareBarlines(bars, truth, 4), "");
     groups.resize(c.groups.size());
     EXPECT_EQ(groups, c.groups);
+  }
+}
+
+// Specks of a worn page beside a bar are paper to the measure of its sides. The engraver's page
+// of time signatures (time_keys_3), ninth system: its third bar (before five flats and 6/4) has
+// two specks a pixel or two left of its upper half in the speckled print, which made that side
+// as dark as the bar's own stroke: the bar was refused as not clear of its sides, the key and
+// time signature after it were never looked for, and every later note of the page was re-timed.
+// The bar is found in the clean, thinner and speckled print alike.
+TEST_F(BarlinePageTest, ASpeckBesideABarIsPaperToItsSides) {
+  constexpr size_t kSpeckledBarStaff = 8;
+  constexpr int kSpeckledBarLeft = 1586, kSpeckledBarRight = 1591;  // the bar's stroke on the page
+  constexpr int kSpeckledBarSlack = 8;  // a record is lined up within two units (pixels at 300 dpi)
+  int format = 0;
+  const ShellPtr shell =
+      LoadImageFile(vuvoze::test::JoinPath(VUVOZE_TEST_DATA_DIR, "engraved/time_keys_3.tif"), &format);
+  ASSERT_TRUE(shell && GetListCount(shell.get()) == 1);
+  for (const char* variant : {"clean", "thinner", "speckled"}) {
+    SCOPED_TRACE(variant);
+    const ImagePtr printed = pagegen::PrintVariant(*GetListItem(shell.get(), 0), variant);
+    ASSERT_NE(printed, nullptr);
+    const int pageIndex = Pages();
+    ASSERT_EQ(Recognize(TestPage{pagegen::RecognitionDib(*printed), {}}), 1);
+    std::vector<std::vector<Written>> bars;
+    std::vector<int> groups;
+    ReadPage(pageIndex, &bars, &groups);
+    ASSERT_GT(bars.size(), kSpeckledBarStaff);
+    std::string found;
+    bool barFound = false;
+    for (const Written& w : bars[kSpeckledBarStaff]) {
+      found += " " + std::to_string(w.left) + "-" + std::to_string(w.right);
+      barFound = barFound ||
+                 (w.left < kSpeckledBarRight + kSpeckledBarSlack && w.right > kSpeckledBarLeft - kSpeckledBarSlack);
+    }
+    EXPECT_TRUE(barFound) << "bars of the ninth system at" << found;
   }
 }
 

@@ -454,7 +454,9 @@ struct SignaturePage {
 // digit widened the digit's box, which then held no digit (the 4 of the second page's 3/4 after
 // five sharps, speckled: 63 read, F1 0.022); a speck joined to the ball of a 3's lower stroke
 // end, in the mouth of its lower bay, ended the bay's tracing (the 3 of the same page's 3/2,
-// speckled: 64 read, F1 0.036).
+// speckled: 64 read, F1 0.036). Two specks beside a bar's upper half made that side as dark as
+// the bar, which was refused, and the key and time signature after it were never read (the
+// third page's 6/4 after five flats, speckled: 64 read, F1 0.601).
 // Turned, a natural's stroke that steps a column aside was measured short and the naturals of
 // changes from five and seven sharps refused, with every later key of their system (63 read on
 // the first and third pages, F1 0.414 and 0.581). Turned and at 200 dpi, seven naturals set so
@@ -466,7 +468,7 @@ constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
     {"time_keys_1", {1.000, 0.889, 0.911, 0.871, 0.986, 0.986}, {65, 65, 65, 65, 65, 64}},
     {"time_keys_2", {0.993, 0.874, 0.871, 0.842, 0.942, 0.518}, {65, 65, 65, 65, 65, 62}},
-    {"time_keys_3", {0.993, 0.916, 0.885, 0.601, 0.968, 0.957}, {65, 65, 65, 64, 65, 65}},
+    {"time_keys_3", {0.993, 0.916, 0.885, 0.878, 0.968, 0.957}, {65, 65, 65, 65, 65, 65}},
 };
 // clang-format on
 

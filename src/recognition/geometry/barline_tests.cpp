@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "recognition/geometry/barline_measure.h"
+#include "recognition/geometry/print_weight.h"
+#include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_measure.h"
+#include "recognition/geometry/run_store.h"
 
 namespace vuvoze {
 
@@ -139,13 +143,50 @@ bool Attached(const BarlineContext& c, int x0, int x1, int rowsTop, int rowsBott
   return std::abs(L1 - R1) > limit && RowsAllBlack(c, rowsBlack);
 }
 
-// Side minima and the bar's maximum over a band of rows (unclipped).
+bool BlackAt(const CRecogPage& page, int x, int y) {
+  if (x < 0 || y < 0 || x >= page.Width() || y >= page.Height()) return false;
+  int16_t s = int16_t(x), e = 0;
+  return GetRowRun(page, &s, &e, y) == 0 && e > s;
+}
+
+// Whether the black pixel (x, y) belongs to a speck: a piece of ink (joined at sides and
+// corners) no wider and no taller than kSpeckPixels.
+bool InSpeck(const CRecogPage& page, int x, int y) {
+  std::vector<std::pair<int, int>> piece, stack{{x, y}};
+  int l = x, r = x, t = y, b = y;
+  while (!stack.empty()) {
+    const auto [px, py] = stack.back();
+    stack.pop_back();
+    if (std::find(piece.begin(), piece.end(), std::pair{px, py}) != piece.end()) continue;
+    piece.push_back({px, py});
+    l = std::min(l, px), r = std::max(r, px), t = std::min(t, py), b = std::max(b, py);
+    if (r - l >= kSpeckPixels || b - t >= kSpeckPixels) return false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (BlackAt(page, px + dx, py + dy)) stack.push_back({px + dx, py + dy});
+  }
+  return true;
+}
+
+// The least ink of a column of box b, specks left out: specks of a worn page beside a bar are
+// paper to its sides, where two of them made one side of a bar look as dark as a stroke.
+int MinWithoutSpecks(const BarlineContext& c, Box b) {
+  int least = -1;
+  for (int x = b.left; x < b.right; ++x) {
+    int ink = 0;
+    for (int y = b.top; y < b.bottom; ++y) ink += BlackAt(c.recogPage, x, y) && !InSpeck(c.recogPage, x, y);
+    least = least < 0 ? ink : std::min(least, ink);
+  }
+  return std::max(least, 0);
+}
+
+// Side minima (specks left out) and the bar's maximum over a band of rows (unclipped).
 struct Sides {
   int L, Mb, R;
 };
 Sides SidesOf(const BarlineContext& c, int x0, int x1, int top, int bottom, int side) {
-  return {MinOf(c, {x0 - side, top, x0, bottom}, false), MaxOf(c, {x0, top, x1, bottom}, false),
-          MinOf(c, {x1, top, x1 + side, bottom}, false)};
+  return {MinWithoutSpecks(c, {x0 - side, top, x0, bottom}), MaxOf(c, {x0, top, x1, bottom}, false),
+          MinWithoutSpecks(c, {x1, top, x1 + side, bottom})};
 }
 
 // Step 14: the bar is darker than its sides in the top and bottom quarters.
