@@ -834,11 +834,13 @@ TEST(LineShapes, ABracketsThreeBrokenByThinPrintIsReadBetweenItsHalves) {
       {"its pieces without the middle stroke", 300, 19, 10,
        [thinned](int x, int y) { return thinned(x, y) && (y < 199 || y > 203); }, false},
       {"its pieces without the foot", 300, 19, 10, [thinned](int x, int y) { return thinned(x, y) && y < 210; }, false},
-      // Speckled print: two specks under the foot, as far below it as that print sets them, and
-      // one beyond the bowls' right side.
+      // Speckled print: two specks under the foot, as far below it as that print sets them, one
+      // beyond the bowls' right side and one above the top, as close as that print sets them.
       {"the thinned 3 with specks under its foot", 300, 19, 10,
        Any({thinned, Box(183, 220, 185, 222), Box(206, 220, 209, 223)}), true},
       {"the thinned 3 with a speck above right of its top", 300, 19, 10, Any({thinned, Box(210, 185, 211, 186)}),
+       true},
+      {"the thinned 3 with a speck above its top at the left", 300, 19, 10, Any({thinned, Box(194, 181, 197, 184)}),
        true},
       {"its pieces without the foot, a speck far under them at the left", 300, 19, 10,
        Any({[thinned](int x, int y) { return thinned(x, y) && y < 210; }, Box(190, 220, 192, 222)}), false},

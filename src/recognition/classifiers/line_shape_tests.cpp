@@ -76,12 +76,10 @@ constexpr double kBrokenThreeBowlRight = 0.6;
 constexpr double kBrokenThreeMiddle[2] = {0.3, 0.7};
 constexpr double kBrokenThreeMiddleReach = 0.3;
 // A piece of the gap at most this many line spacings high and wide is as small as a speck; it is
-// one when it stands this many line spacings or more above or below every larger piece.
+// one when it stands this many line spacings or more above, below or right of every larger piece
+// (the foot's small left end stands half as far below the lower bowl at most).
 constexpr double kBrokenThreeSpeckSpacings = 0.2;
-constexpr double kBrokenThreeSpeckAwaySpacings = 0.4;
-// Right of the larger pieces (the bowls' right sides, the digit's right edge) a piece that small
-// this many line spacings or more away is a speck too.
-constexpr double kBrokenThreeSpeckAsideSpacings = 0.3;
+constexpr double kBrokenThreeSpeckAwaySpacings = 0.3;
 // A staff line through a number is a row run reaching a head width beyond the number's box on
 // both sides, at most this many rows thick.
 constexpr int kMaxLineBandRows = 6;
@@ -639,7 +637,6 @@ bool CLineLocalizer::IsBrokenTupletThree(const Rect& gap, Rect* digit) const {
       }
     const double speck = kBrokenThreeSpeckSpacings * sp, away = kBrokenThreeSpeckAwaySpacings * sp;
     auto small = [&](const Rect& b) { return b.Width() <= speck && b.Height() <= speck; };
-    const double aside = kBrokenThreeSpeckAsideSpacings * sp;
     int bandTop = h, bandBottom = -1, bandRight = -1;
     for (size_t id = 0; id < kept.size(); ++id)
       if (kept[id] && !small(boxes[id])) {
@@ -651,7 +648,7 @@ bool CLineLocalizer::IsBrokenTupletThree(const Rect& gap, Rect* digit) const {
       for (size_t id = 0; id < kept.size(); ++id)
         if (kept[id] && small(boxes[id]) &&
             (boxes[id].top >= bandBottom + away || boxes[id].bottom + away <= bandTop ||
-             boxes[id].left >= bandRight + aside))
+             boxes[id].left >= bandRight + away))
           kept[id] = false;
   }
   // The pieces' box and, per row, their leftmost and rightmost ink.
