@@ -13,6 +13,7 @@
 #include "recognition/driver/recog_rect.h"
 #include "recognition/driver/recognition_page_passes.h"
 #include "recognition/geometry/loc_exc.h"
+#include "store/rect16.h"
 
 namespace vuvoze::test {
 namespace {
@@ -34,6 +35,8 @@ struct ScriptedNotes : INoteStages {
     if (it == headY.end()) return;
     s.headCount = 1;
     s.headBox = {s.stemRect.left - 12, it->second - 5, s.stemRect.left, it->second + 5};
+    s.heads[0].kept = 1;
+    s.heads[0].box = s.headBox;
     s.bounds = UnionRect(s.stemRect, s.headBox);
   }
   bool NeedsSplit(CStemRecord& s, const CStaveParams&) override { return split.count(s.stemRect.left) > 0; }
@@ -173,6 +176,34 @@ TEST_F(StemPassesTest, AStemOfTheLowerStaffWithItsHeadAboveTheUpperStaffsBottomG
   notes.headY[500] = 130;
   passes.RunStemPostPasses(page);
   EXPECT_EQ(page.GetStave(1).stemCount, 0);
+}
+
+// The digits of a time signature read before the stems hold a stroke beside a bowl that the
+// stem search takes for a stem and its head (the upright of a 4 beside its triangle): a stem
+// within the signature's columns whose head is centred inside its box goes. A note after the
+// signature, a head sticking out of the box, a stem past its columns and a note of the staff
+// below stay.
+TEST_F(StemPassesTest, AStemAndHeadInsideATimeSignatureGo) {
+  const struct Case {
+    const char* what;
+    int staff, x, headY;
+    bool kept;
+  } cases[] = {
+      {"the upright of the 4 beside its triangle", 0, 320, 125, false},
+      {"a note just after the signature", 0, 350, 125, true},
+      {"a head centred left of the box", 0, 305, 125, true},
+      {"a stem past the box's right side", 0, 329, 125, true},
+      {"a note of the staff below in the same columns", 1, 320, 265, true},
+  };
+  for (const Case& c : cases) {
+    page.ClearFindings();
+    Prepare();
+    page.AddTimeSignatureCandidate(true, 0, Rect16(300, kTop0, 330, kTop0 + kHeight), 4, 4);
+    Stem(c.staff, c.x, c.headY - 35, c.headY);
+    notes.headY[c.x] = c.headY;
+    passes.RunStemPostPasses(page);
+    EXPECT_EQ(page.GetStave(c.staff).stemCount, c.kept ? 1 : 0) << c.what;
+  }
 }
 
 TEST_F(StemPassesTest, MeanHeadWidthIsTheMeanOverTheStaves) {

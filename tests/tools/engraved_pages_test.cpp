@@ -231,8 +231,9 @@ constexpr GuardedPage kGuardedPages[] = {
     // as many right, four fewer played). Turned, the same naturals were missed (0.805). At 200
     // dpi its keys of flats stopped at a flat whose stem came out three pixels wide (0.869).
     // Turned, a cancelling natural whose left stroke stands in the columns of the one before it
-    // was missed (0.931).
-    {"clef_keys",      "clef_keys",    false, {1.000, 1.000, 0.881, 0.862, 0.966, 0.983}},
+    // was missed (0.931). Thinner, speckled and turned, the digits of signatures read right were
+    // also read as notes (0.881, 0.862; 0.966 turned).
+    {"clef_keys",      "clef_keys",    false, {1.000, 1.000, 0.947, 0.929, 0.994, 0.983}},
     // The sharp after a double sharp, printed with a natural before it, was read as that
     // natural (0.855); a double sharp whose right arms end square was refused (its box left out
     // its last column, the only one with the notch between those arms); a double flat whose
@@ -462,13 +463,17 @@ struct SignaturePage {
 // the first and third pages, F1 0.414 and 0.581). Turned and at 200 dpi, seven naturals set so
 // tight that the fifth one's left stroke stands in the columns of the fourth one's right stroke
 // were read as four, and the one flat after them was looked for among the rest: the change from
-// seven sharps read as naturals alone (64 read on the second page turned, F1 0.410).
+// seven sharps read as naturals alone (64 read on the second page turned, F1 0.410). The digits
+// of a signature read right were also read as a note inside it: the upright of a 4 beside its
+// triangle as a half note in thinner print, a filled 8 as a quarter heavier, each overfilling its
+// measure (F1 thinner 0.911, 0.871, 0.885; heavier 0.889, 0.874, 0.916; the second page
+// speckled 0.842 and turned 0.942, the third speckled 0.878).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {1.000, 0.889, 0.911, 0.871, 0.986, 0.986}, {65, 65, 65, 65, 65, 64}},
-    {"time_keys_2", {0.993, 0.874, 0.871, 0.842, 0.942, 0.518}, {65, 65, 65, 65, 65, 62}},
-    {"time_keys_3", {0.993, 0.916, 0.885, 0.878, 0.968, 0.957}, {65, 65, 65, 65, 65, 65}},
+    {"time_keys_1", {1.000, 0.989, 1.000, 0.978, 0.986, 1.000}, {65, 65, 65, 65, 65, 64}},
+    {"time_keys_2", {0.993, 0.971, 0.993, 0.964, 0.957, 0.520}, {65, 65, 65, 65, 65, 62}},
+    {"time_keys_3", {0.993, 0.982, 0.979, 0.964, 0.979, 0.993}, {65, 65, 65, 65, 65, 65}},
 };
 // clang-format on
 

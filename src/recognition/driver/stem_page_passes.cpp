@@ -1,6 +1,6 @@
 // The passes over the stems of the whole page: stems that reach into a neighbouring staff
-// offered to it, the stems without heads, split or overlapping dropped, and a stem found on
-// two neighbouring staves kept on one.
+// offered to it, the stems without heads, split or overlapping dropped, a stem found on two
+// neighbouring staves kept on one, and stems inside a time signature dropped.
 //
 // Every step on one stem runs under its own handler: a recognition exception abandons that
 // stem and the pass goes on with the next. Staves are taken from the first up to the first
@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "recognition/driver/beam_list.h"
+#include "recognition/driver/candidate_lists.h"
 #include "recognition/driver/note_stages.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/recog_rect.h"
@@ -31,6 +32,31 @@ void Guarded(F&& f) {
     f();
   } catch (const CLocExc&) {
   }
+}
+
+// The digits of a time signature hold strokes beside bowls that the stem search takes for a
+// stem and its head: the upright of a 4 beside its triangle, a 5's stroke over its bowl, a
+// filled 8 in heavier print. The signature is read before the stems are sought, and no note
+// stands inside its box: a stem within a member's columns whose kept heads all have their
+// centres inside that box is part of the signature.
+bool InsideTimeSignature(const CPageRecognizer& page, const CStemRecord& stem) {
+  auto centreInside = [](const Rect& b, const Rect& m) {
+    const int x = (b.left + b.right) / 2, y = (b.top + b.bottom) / 2;
+    return x >= m.left && x <= m.right && y >= m.top && y <= m.bottom;
+  };
+  for (const TimeSignatureCandidate& t : page.TimeSignatures())
+    for (int k = 0; k < t.count && k < kTimeCandidateMembers; ++k) {
+      const Rect& m = t.members[k];
+      if (stem.stemRect.left < m.left || stem.stemRect.right > m.right) continue;
+      bool heads = false, all = true;
+      for (int h = 0; h < stem.headCount && h < kMaxHeads; ++h) {
+        if (!stem.heads[h].kept) continue;
+        heads = true;
+        all = all && centreInside(stem.heads[h].box, m);
+      }
+      if (heads && all) return true;
+    }
+  return false;
 }
 
 // Tenuto marks of each stem read again against the other's ledger lines.
@@ -240,8 +266,8 @@ void CRecognitionPagePasses::RunStemPostPasses(CPageRecognizer& page) {
   for (int a = 0; a < n; ++a) {
     CStaveRecord& stave = page.GetStave(a);
     for (int i = 0; i < stave.stemCount; ++i) {
-      bool keep = true;
-      Guarded([&] { keep = notes.FinalCheck(stave.stems[size_t(i)], stave.params); });
+      bool keep = !InsideTimeSignature(page, stave.stems[size_t(i)]);
+      if (keep) Guarded([&] { keep = notes.FinalCheck(stave.stems[size_t(i)], stave.params); });
       if (!keep) stave.RemoveStem(i--);
     }
   }
