@@ -194,6 +194,29 @@ TEST(TimeSignatures, SpecksAtADigitAreReadAsPaper) {
   }
 }
 
+// The system's vote checks a common time's C once more: its lower arm must stand out of the
+// columns right of the C's middle. The engraver's C after five flats at 200 dpi (second page,
+// seventh system, fourth bar) rises there three pixels over a mean of two; a rise asked in
+// pixels rather than in staff spaces dropped it, and every later note of the page was re-timed.
+TEST(TimeSignatures, TheVoteKeepsACommonTimeWhoseArmRisesLittleAt200Dpi) {
+  EngravedSignPage page = SetUpEngravedSignPage("time_keys_2", "200dpi");
+  ASSERT_TRUE(page.ok) << page.error;
+  const SignProbe probe = page.Probe(6);
+  int L[5];
+  constexpr int kFifthFlatLeft = 1113, kFifthFlatRight = 1125;
+  StaffLinesAt(probe.staff, kFifthFlatLeft, L);
+  std::vector<TimeVoteStaff> staves(1);
+  staves[0].staff = &probe.staff;
+  staves[0].box = staves[0].lastKeyOrClef =
+      Rect16(int16_t(kFifthFlatLeft), int16_t(L[0]), int16_t(kFifthFlatRight), int16_t(L[4]));
+  staves[0].hasKey = true;
+  const TimeVoteResult vote = RecognizeSystemTimeSignatures(probe.page, probe.work, staves);
+  EXPECT_TRUE(vote.added);
+  EXPECT_EQ(vote.numerator, 0);
+  EXPECT_EQ(vote.denominator, kCommonTimeResult);
+  EXPECT_EQ(staves[0].result, kCommonTimeResult);
+}
+
 TEST(TimeSignatures, NumbersThatNoTimeSignatureHasAreRejected) {
   // Neither 11 nor 7 is a numerator; what stands in the staff is then no time signature.
   const struct {

@@ -467,12 +467,15 @@ struct SignaturePage {
 // of a signature read right were also read as a note inside it: the upright of a 4 beside its
 // triangle as a half note in thinner print, a filled 8 as a quarter heavier, each overfilling its
 // measure (F1 thinner 0.911, 0.871, 0.885; heavier 0.889, 0.874, 0.916; the second page
-// speckled 0.842 and turned 0.942, the third speckled 0.878).
+// speckled 0.842 and turned 0.942, the third speckled 0.878). At 200 dpi the system's vote
+// dropped the common time after five flats on the second page: its second look asked the C's
+// lower arm to rise two pixels over its neighbours, which the arm missed by one (62 read, F1
+// 0.520).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
     {"time_keys_1", {1.000, 0.989, 1.000, 0.978, 0.986, 1.000}, {65, 65, 65, 65, 65, 64}},
-    {"time_keys_2", {0.993, 0.971, 0.993, 0.964, 0.957, 0.520}, {65, 65, 65, 65, 65, 62}},
+    {"time_keys_2", {0.993, 0.971, 0.993, 0.964, 0.957, 0.726}, {65, 65, 65, 65, 65, 63}},
     {"time_keys_3", {0.993, 0.982, 0.979, 0.964, 0.979, 0.993}, {65, 65, 65, 65, 65, 65}},
 };
 // clang-format on

@@ -16,6 +16,10 @@ constexpr double kCutStrokeShortfallSpaces = 0.3;
 // The most ink, in staff spaces per row on the mean, that specks leave in a space the common
 // time's C keeps empty.
 constexpr double kSpeckMeanSpaces = 0.1;
+// How far, in staff spaces, the C's lower arm stands above the mean of the columns right of the
+// C's middle, between the middle and the fourth line. (Two pixels at 300 dpi; at 200 dpi the arm
+// of the engraver's C rose a pixel less and the system's vote dropped the C.)
+constexpr double kCommonArmRiseSpaces = 0.1;
 
 SignProfile Cols(const SignProbe& p, int l, int t, int r, int b, int slot) {
   return ColumnProfileOf(p.page, Rect16(l, t, r, b), p.Slot(slot));
@@ -282,7 +286,8 @@ int VerifyCommonTimeSymbol(const SignProbe& p, const Rect16& R, const int L[5]) 
   if (bottom.max > bottom.mean + 4) return 0;
   if (Rows(p, l, L[1] + e, r, L[3] - e, 0).mean < e) return 0;
   const SignProfile rightHalf = Cols(p, (l + r) >> 1, L[2] + e, r, L[3], 0);
-  if (rightHalf.max < rightHalf.mean + 2) return 0;
+  const int armRise = std::max(1, int(kCommonArmRiseSpaces * S / 4));
+  if (rightHalf.max < rightHalf.mean + armRise) return 0;
   const int c = (l + r) >> 1;
   if (Rows(p, l, L[1], c, L[2], 0).min == 0 || Rows(p, l, L[2], c, L[3], 0).min == 0) return 0;
   return 1;
