@@ -157,6 +157,23 @@ TEST(Clefs, EveryClefKindIsFoundAtTheStaffStartAndAsAChange) {
   }
 }
 
+TEST(Clefs, ATimeSignatureInAMeasuresGapIsNoClefChange) {
+  // The engraved page of time signatures after every key has no clef change. The gap searched
+  // for one after a key change runs from the key's end to the next bar and so holds the time
+  // signature after the key: the 3 over the 2 of 3/2 after five flats (the eleventh system)
+  // stands where a small treble clef would, as high and about as wide, and was found as a clef
+  // change. A small G clef's tail hangs below the staff; the digits end on its bottom line.
+  const TestPage page = LoadTestPage("engraved/time_keys_2.tif");
+  ASSERT_EQ(SetUpPage(page), 1);
+  const StavesTable& table = *Geo().m_pStavesTable;
+  ASSERT_EQ(table.staffCount, 13);
+  std::vector<int16_t> work(size_t(SignWorkWords(Geo())));
+  constexpr int kTimeGapStaff = 10, kTimeGapFrom = 1077, kTimeGapTo = 1538;  // key's end to the bar's right
+  const SignProbe probe{Geo(), table.entries[kTimeGapStaff], work.data()};
+  const std::vector<ClefFind> found = RecognizeClefChanges(probe, Rect16(kTimeGapFrom, 0, kTimeGapTo, 0));
+  EXPECT_TRUE(found.empty()) << found.size() << " found, the first at " << (found.empty() ? 0 : found[0].rect.left);
+}
+
 TEST(Clefs, TheEngravedPagesClefsAndKeysAreFound) {
   // Engraved pages: every staff's clef at its start (the choir's tenors read the octave treble,
   // the 8 hanging under the clef's tail; every other treble clef stays plain) and the key that

@@ -471,6 +471,9 @@ struct SignaturePage {
 // dropped the common time after five flats on the second page: its second look asked the C's
 // lower arm to rise two pixels over its neighbours, which the arm missed by one (62 read, F1
 // 0.520).
+// The pages never change clef, yet a time signature in the gap after a key change (the 3 over the
+// 2 of 3/2) was found as a small treble clef and written as a clef change: twelve systems of the
+// three pages across the prints, the second page's clean print among them.
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
@@ -502,9 +505,14 @@ std::vector<std::vector<std::string>> TruthTimeSignatures(const std::string& tex
   return systems;
 }
 
-// The time signatures of the first staff of every system of the score's first page, in order.
-std::vector<std::vector<std::string>> ScoreTimeSignatures(const fs::path& vez) {
-  std::vector<std::vector<std::string>> systems;
+// What the first staff of every system of the score's first page holds: its time signatures
+// in order, and the clefs written after the staff's opening one (a clef change).
+struct SystemSigns {
+  std::vector<std::string> times;
+  int clefChanges = 0;
+};
+std::vector<SystemSigns> ScoreSystemSigns(const fs::path& vez) {
+  std::vector<SystemSigns> systems;
   std::string error;
   constexpr int kRow = 3;
   const bool read = notescore::ReadOpenedScore(
@@ -515,10 +523,13 @@ std::vector<std::vector<std::string>> ScoreTimeSignatures(const fs::path& vez) {
         for (int s = 0; GoToSystem(h, kRow, s); ++s) {
           systems.emplace_back();
           if (!GoToStaff(h, kRow, 0)) continue;
-          for (SymbolRecord* r = FirstRecord(h, kRow); r; r = NextRecord(h, kRow))
+          int clefs = 0;
+          for (SymbolRecord* r = FirstRecord(h, kRow); r; r = NextRecord(h, kRow)) {
             if (r->m_dwTag == kTagTimeSig && r->m_nLength > kTimeDenominatorOffset)
-              systems.back().push_back(
+              systems.back().times.push_back(
                   TimeSignatureName(r->Bytes()[kTimeNumeratorOffset], r->Bytes()[kTimeDenominatorOffset]));
+            if (r->m_dwTag == kTagClef && ++clefs > 1) ++systems.back().clefChanges;
+          }
         }
       },
       &error);
@@ -559,22 +570,30 @@ TEST_P(EngravedTimeSignatures, EverySignatureIsReadAfterItsKeyInEveryPrint) {
     PlayedPage played = PlayPrint(*engraved.image, dir, variant, page.page, {"--jobs", "1"});
     ASSERT_FALSE(played.expected.empty());
     const double f1 = SoundingF1(played);
-    const auto got = ScoreTimeSignatures(dir / (variant + ".vez"));
-    int right = 0;
-    std::string misread;
+    const auto got = ScoreSystemSigns(dir / (variant + ".vez"));
+    int right = 0, clefChanges = 0;
+    std::string misread, falseClefs;
     for (size_t s = 0; s < truth.size(); ++s) {
       const std::vector<std::string> none;
-      const std::vector<std::string>& read = s < got.size() ? got[s] : none;
+      const std::vector<std::string>& read = s < got.size() ? got[s].times : none;
+      if (s < got.size() && got[s].clefChanges > 0) {
+        clefChanges += got[s].clefChanges;
+        falseClefs += " " + std::to_string(s);
+      }
       const int inOrder = SignaturesInOrder(truth[s], read);
       right += inOrder;
       if (inOrder != int(truth[s].size()) || read.size() != truth[s].size())
         misread += "\n  system " + std::to_string(s) + ": " + Joined(truth[s]) + " read " + Joined(read);
     }
-    std::printf("[ times    ] %-12s %-9s signatures %2d of %zu right  F1 %.3f (held %d, %.3f)%s\n", page.page,
-                variant.c_str(), right, signatures, f1, page.read[v], page.held[v], misread.c_str());
+    std::printf("[ times    ] %-12s %-9s signatures %2d of %zu right  F1 %.3f (held %d, %.3f)  clef changes %d%s\n",
+                page.page, variant.c_str(), right, signatures, f1, page.read[v], page.held[v], clefChanges,
+                misread.c_str());
     ::testing::Test::RecordProperty("note_f1_" + variant, std::to_string(f1));
     EXPECT_GE(f1 + kHeldRounding, page.held[v]) << "played: " << NoteString(played.got);
     EXPECT_GE(right, page.read[v]) << misread;
+    // The pages change key and time but never clef: a clef found inside a staff is a false
+    // symbol (on a staff of another clef it would move every later pitch).
+    EXPECT_EQ(clefChanges, 0) << "clef changes written in systems" << falseClefs;
   }
 }
 

@@ -31,6 +31,12 @@ constexpr ClefItem kTrebleTopAtStart = {1.0, -0.4, -0.4, -0.2, 0.05};
 // Rows of white in a row that end a body walk.
 constexpr int kBodyWhiteRows = 2;
 
+// A G clef's stem runs down through the bottom line and curls below it, in its small form
+// too (a fifth of the staff height below it); a time signature's two digits, which can score
+// as a small clef (the 3 over the 2), end on the bottom line. Staff heights below the bottom
+// line the body of a clef change must reach.
+constexpr double kSmallTrebleMinDescent = 0.1;
+
 // The black runs of row y between x0 and x1, as (start, end) pairs.
 std::vector<std::pair<int, int>> BlackRuns(const CRecogPage& page, int x0, int x1, int y) {
   std::vector<std::pair<int, int>> runs;
@@ -164,6 +170,7 @@ double ScoreTrebleClef(const SignProbe& p, Rect16* rect, int mode) {
   }
   const int bh = bodyBottom - bodyTop, bw = br - bl;
   if (bh < h / 4) return 0;
+  if (mode == kClefInStaff && bodyBottom - rect->bottom < kSmallTrebleMinDescent * h) return 0;
   double v[kTrebleItems];
   v[0] = double(bodyTop - rect->top) / h;
   v[1] = double(bh) / h;
