@@ -8,6 +8,7 @@
 #include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
+#include "recognition/geometry/specks.h"
 
 namespace vuvoze {
 
@@ -47,21 +48,11 @@ constexpr int kDigitSpeckMargin = 1;
 // kDigitSpeckMargin pixels of the piece's box.
 bool IsSpeck(const CRecogPage& page, int x0, int x1, int y) {
   if (x1 - x0 > kSpeckPixels) return false;
-  std::vector<std::pair<int, int>> piece, stack;
-  for (int x = x0; x < x1; ++x) stack.push_back({x, y});
+  const std::vector<std::pair<int, int>> piece = SmallPieceAt(page, x0, x1, y, kSpeckPixels);
+  if (piece.empty()) return false;
   int l = x0, r = x1 - 1, t = y, b = y;
+  for (const auto& [x, yy] : piece) l = std::min(l, x), r = std::max(r, x), t = std::min(t, yy), b = std::max(b, yy);
   auto inPiece = [&](int x, int yy) { return std::find(piece.begin(), piece.end(), std::pair{x, yy}) != piece.end(); };
-  while (!stack.empty()) {
-    const auto [x, yy] = stack.back();
-    stack.pop_back();
-    if (inPiece(x, yy)) continue;
-    piece.push_back({x, yy});
-    l = std::min(l, x), r = std::max(r, x), t = std::min(t, yy), b = std::max(b, yy);
-    if (r - l >= kSpeckPixels || b - t >= kSpeckPixels) return false;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (BlackAt(page, x + dx, yy + dy) && !inPiece(x + dx, yy + dy)) stack.push_back({x + dx, yy + dy});
-  }
   for (int yy = t - kDigitSpeckMargin; yy <= b + kDigitSpeckMargin; ++yy)
     for (int x = l - kDigitSpeckMargin; x <= r + kDigitSpeckMargin; ++x)
       if (BlackAt(page, x, yy) && !inPiece(x, yy)) return false;

@@ -10,6 +10,7 @@
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_measure.h"
 #include "recognition/geometry/run_store.h"
+#include "recognition/geometry/specks.h"
 
 namespace vuvoze {
 
@@ -151,22 +152,7 @@ bool BlackAt(const CRecogPage& page, int x, int y) {
 
 // Whether the black pixel (x, y) belongs to a speck: a piece of ink (joined at sides and
 // corners) no wider and no taller than kSpeckPixels.
-bool InSpeck(const CRecogPage& page, int x, int y) {
-  std::vector<std::pair<int, int>> piece, stack{{x, y}};
-  int l = x, r = x, t = y, b = y;
-  while (!stack.empty()) {
-    const auto [px, py] = stack.back();
-    stack.pop_back();
-    if (std::find(piece.begin(), piece.end(), std::pair{px, py}) != piece.end()) continue;
-    piece.push_back({px, py});
-    l = std::min(l, px), r = std::max(r, px), t = std::min(t, py), b = std::max(b, py);
-    if (r - l >= kSpeckPixels || b - t >= kSpeckPixels) return false;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (BlackAt(page, px + dx, py + dy)) stack.push_back({px + dx, py + dy});
-  }
-  return true;
-}
+bool InSpeck(const CRecogPage& page, int x, int y) { return !SmallPieceAt(page, x, x + 1, y, kSpeckPixels).empty(); }
 
 // The least ink of a column of box b, specks left out: specks of a worn page beside a bar are
 // paper to its sides, where two of them made one side of a bar look as dark as a stroke.
