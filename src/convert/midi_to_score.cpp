@@ -1024,26 +1024,20 @@ uint32_t ChannelsOfStaff(Conversion& c, size_t staff, CMidiTrack** track) {
   return channels;
 }
 
-// A staff's name from one channel of its track: the instrument the sequence names there, else
-// its program's name. The program through `program`.
-std::string ChannelStaffName(CMidiTrack* track, int slot, int* program) {
-  constexpr size_t kNameChars = 127;
-  std::string name;
-  *program = track->GetChannelInstrumentName(slot, &name);
-  if (name.empty()) name = track->GetProgramName(slot, *program);
-  if (name.size() > kNameChars) name.resize(kNameChars);
-  return name;
-}
-
-// Every staff takes the name of its track's instrument (of its last channel).
+// Every staff takes the name of its track's instrument (of its last channel): the instrument
+// the sequence names on that channel, else its program's name. The names are given before the
+// music is written, which is spaced for the room they leave it.
 void NameConvertedStaves(Conversion& c) {
+  constexpr size_t kNameChars = 127;
   for (size_t j = 0; j < c.staves.size(); ++j) {
     CMidiTrack* track = nullptr;
     const uint32_t channels = ChannelsOfStaff(c, j, &track);
     for (int slot = 0; slot < kSlotCount; ++slot) {
       if (!(channels & (1u << slot))) continue;
-      int program = 0;
-      const std::string name = ChannelStaffName(track, slot, &program);
+      std::string name;
+      const int program = track->GetChannelInstrumentName(slot, &name);
+      if (name.empty()) name = track->GetProgramName(slot, program);
+      if (name.size() > kNameChars) name.resize(kNameChars);
       if (!name.empty()) ScoreMidi().SetStaffNames(c.h, kEditRow, int(j), name.c_str(), name.c_str());
     }
   }
@@ -1074,8 +1068,8 @@ void ComputeNameIndentRefit(Conversion& c) {
   }
 }
 
-// Every staff takes the instrument its track starts with on its channel: the program, named
-// as the sequence names it, and the sequence's output and channel (kept there: locked), volume,
+// Every staff takes the instrument its track starts with on its channel: the program, and the
+// sequence's output and channel (kept there: locked), volume,
 // pan, mute and solo. Without this a converted file would play every staff on the first
 // program. A track converted with all its channels ends on the settings of its last channel.
 void AssignConvertedStaffInstruments(Conversion& c) {
@@ -1086,9 +1080,8 @@ void AssignConvertedStaffInstruments(Conversion& c) {
     const int staff = int(j);
     for (int slot = 0; slot < kSlotCount; ++slot) {
       if (!(channels & (1u << slot))) continue;
-      int program = 0;
-      const std::string name = ChannelStaffName(track, slot, &program);
-      if (!name.empty()) midi.SetStaffNames(c.h, kEditRow, staff, name.c_str(), name.c_str());
+      std::string instrument;  // the staff is named after it already (NameConvertedStaves)
+      const int program = track->GetChannelInstrumentName(slot, &instrument);
       const uint16_t key = track->m_aSlotKey[slot];
       const ChannelState state = key < kChannelStateCount ? c.doc.m_ChannelStates[key] : ChannelState{};
       for (int voice = 0; voice < kVoicesPerStaff; ++voice) {
