@@ -71,6 +71,15 @@ TEST(KeyChanges, TheNewKeyAndTheCancellingNaturalsAreFoundAfterTheBar) {
         if (!t.cancelBoxes.empty()) {
           EXPECT_NEAR(kc.naturalsBox.left, t.cancelBoxes.front().left, 3) << h.degradation << " " << k;
           EXPECT_NEAR(kc.naturalsBox.right, t.cancelBoxes.back().right, 3) << h.degradation << " " << k;
+          // Every natural's middle lies in the naturals' area, the ones on the space above the
+          // staff too: no note is read there.
+          for (const pagegen::SignBox& b : t.cancelBoxes) {
+            const Rect16 n = BoxOf(b);
+            const int y = (n.top + n.bottom) / 2;
+            EXPECT_TRUE(kc.naturalsBox.top <= y && y < kc.naturalsBox.bottom)
+                << h.degradation << " " << k << ": a natural's middle at " << y << ", the area's rows "
+                << kc.naturalsBox.top << " to " << kc.naturalsBox.bottom;
+          }
         }
       }
       if (right && t.changeKey != 0) {

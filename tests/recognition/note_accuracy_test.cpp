@@ -13,7 +13,10 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "images/image_files.h"
 #include "notescore/note_score.h"
@@ -268,6 +271,49 @@ TEST(NoteAccuracy, TheSecondEngraversWholeNotesAreReadAlikeAt200Dpi) {
   std::printf("[ wholes   ] 200 dpi: %d of %zu heads alike, %zu read\n", alike, expected.size(), found.size());
   EXPECT_GE(alike, 33);  // a whole A5 and a chord's C5 are still lost
   EXPECT_EQ(alike, int(found.size()));
+}
+
+// The naturals that cancel a key before a key change are no notes. In thin or heavy print a
+// natural's strokes close round its white middle like a whole note's head; the key's area, in
+// which no head is read, took only the rows of the new key's first accidental, so a natural below
+// or above it was read as a whole note that overfilled its measure. Measures of the signature
+// pages in the prints where that happened, each held to the engraver's notes (their onsets from
+// the measure's start, 384 to a whole note, and keys): the changes from seven sharps to one flat
+// and from six flats to four sharps and to one sharp; the clean print reads them as the others
+// must.
+struct MeasureAfterNaturals {
+  const char* page;
+  const char* variant;  // "" for the page as engraved
+  int system, measure;
+  std::vector<std::pair<int, int>> notes;  // onset, key
+};
+
+TEST(NoteAccuracy, TheNaturalsOfAKeyChangeAreReadAsNoNotes) {
+  const MeasureAfterNaturals cases[] = {
+      {"time_keys_1", "speckled", 7, 2, {{0, 64}, {96, 67}}},  // 7 sharps to 1 flat, 2/4: E4 G4
+      {"time_keys_2", "speckled", 0, 1, {{0, 73}, {96, 76}}},  // 6 flats to 4 sharps, 2/4: C#5 E5
+      {"time_keys_2", "heavier", 0, 1, {{0, 73}, {96, 76}}},
+      {"time_keys_2", "speckled", 9, 2, {{0, 69}, {144, 72}, {288, 76}}},  // 7 sharps to 1 flat, 9/8: A4 C5 E5
+      {"time_keys_3", "thinner", 2, 1, {{0, 76}, {288, 64}}},              // 6 flats to 1 sharp, 6/4: E5 E4
+      {"time_keys_3", "speckled", 2, 1, {{0, 76}, {288, 64}}},
+      {"time_keys_3", "", 2, 1, {{0, 76}, {288, 64}}},
+  };
+  for (const MeasureAfterNaturals& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.variant + " system " + std::to_string(c.system) + " measure " +
+                 std::to_string(c.measure));
+    const RecognisedPage& page =
+        *c.variant ? Pages::EngravedDegraded(c.page, c.variant, false) : Pages::Engraved(c.page, false);
+    ASSERT_TRUE(page.log.empty()) << page.log;
+    std::vector<notescore::ScoredNote> notes;
+    std::string error;
+    ASSERT_TRUE(notescore::ReadScoreFile(page.vez, {}, &notes, &error)) << error;
+    // One staff a system: the page staff is the system.
+    std::vector<std::pair<int, int>> read;
+    for (const notescore::ScoredNote& n : notes)
+      if (n.staff == c.system && n.measure == c.measure) read.push_back({n.onset, n.key});
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, c.notes);
+  }
 }
 
 // Pages of other recipes: the beams page under other seeds, and grand staves with a group

@@ -232,8 +232,9 @@ constexpr GuardedPage kGuardedPages[] = {
     // dpi its keys of flats stopped at a flat whose stem came out three pixels wide (0.869).
     // Turned, a cancelling natural whose left stroke stands in the columns of the one before it
     // was missed (0.931). Thinner, speckled and turned, the digits of signatures read right were
-    // also read as notes (0.881, 0.862; 0.966 turned).
-    {"clef_keys",      "clef_keys",    false, {1.000, 1.000, 0.947, 0.929, 0.994, 0.983}},
+    // also read as notes (0.881, 0.862; 0.966 turned). Thinner and speckled, cancelling naturals
+    // below the new key's first accidental were read as whole notes (0.947, 0.929).
+    {"clef_keys",      "clef_keys",    false, {1.000, 1.000, 1.000, 0.983, 0.994, 0.983}},
     // The sharp after a double sharp, printed with a natural before it, was read as that
     // natural (0.855); a double sharp whose right arms end square was refused (its box left out
     // its last column, the only one with the notch between those arms); a double flat whose
@@ -474,12 +475,16 @@ struct SignaturePage {
 // The pages never change clef, yet a time signature in the gap after a key change (the 3 over the
 // 2 of 3/2) was found as a small treble clef and written as a clef change: twelve systems of the
 // three pages across the prints, the second page's clean print among them.
+// A cancelling natural whose middle lay below or above the new key's first accidental was read as
+// a whole note: the key's area, where no head is read, had only that accidental's rows (each
+// overfilled its measure: F1 the first page speckled 0.978, the second heavier 0.971 and
+// speckled 0.964, the third thinner 0.979 and speckled 0.964).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {1.000, 0.989, 1.000, 0.978, 0.986, 1.000}, {65, 65, 65, 65, 65, 64}},
-    {"time_keys_2", {0.993, 0.971, 0.993, 0.964, 0.957, 0.726}, {65, 65, 65, 65, 65, 63}},
-    {"time_keys_3", {0.993, 0.982, 0.979, 0.964, 0.979, 0.993}, {65, 65, 65, 65, 65, 65}},
+    {"time_keys_1", {1.000, 0.989, 1.000, 0.989, 0.986, 1.000}, {65, 65, 65, 65, 65, 64}},
+    {"time_keys_2", {0.993, 0.982, 0.993, 0.993, 0.957, 0.726}, {65, 65, 65, 65, 65, 63}},
+    {"time_keys_3", {0.993, 0.982, 0.993, 0.978, 0.979, 0.993}, {65, 65, 65, 65, 65, 65}},
 };
 // clang-format on
 

@@ -184,6 +184,16 @@ int NearestPosition(int y, const int L[5]) {
   return best;
 }
 
+// The area the naturals of a key change take: their columns, over the staff's rows and the
+// rows of any natural reaching above or below it (one on the space above the top line reaches
+// a space and a half beyond it). No note stands there; a natural's strokes round its white
+// middle pass for a whole note's head wherever it stands.
+Rect16 NaturalsArea(const Rect16& naturals, const int L[5]) {
+  Rect16 area(naturals.left, L[0], naturals.right, L[4]);
+  area.Union(naturals);
+  return area;
+}
+
 }  // namespace
 
 int FindCancellingNaturals(const SignProbe& p, int clefType, int oldKey, Rect16* box) {
@@ -209,6 +219,9 @@ int FindCancellingNaturals(const SignProbe& p, int clefType, int oldKey, Rect16*
   // The later ones in the old key's order, each close right of the one before.
   int found = 1;
   Rect16 prev = first;
+  // Every natural read: the order rises and falls, so the first and the last need not be the
+  // highest and the lowest.
+  Rect16 all = first;
   const int reach = (S >> 1) - ((S + 8) >> 4);
   for (int j = k + 1; j < n; ++j) {
     int Lj[5];
@@ -230,11 +243,12 @@ int FindCancellingNaturals(const SignProbe& p, int clefType, int oldKey, Rect16*
     }
     if (!read) break;
     ++found;
+    all.Union(next);
     prev = next;
     rightStroke = nextStroke;
   }
   if (n - k >= 2 * found) return 0;
-  *box = Rect16(first.left, std::min(first.top, prev.top), prev.right, std::max(first.bottom, prev.bottom));
+  *box = all;
   return n - k;
 }
 
@@ -252,7 +266,7 @@ KeyChange RecognizeKeyChange(const SignProbe& p, int x, int clefType, int oldKey
   Rect16 nat = B1;
   int naturals = FindCancellingNaturals(p, clefType, oldKey, &nat);
   if (naturals > 0) {
-    kc.naturalsBox = Rect16(nat.left, L[0], nat.right, L[4]);
+    kc.naturalsBox = NaturalsArea(nat, L);
     R0 = Rect16(nat.left, L[0], nat.right + U, L[4]);
     B1 = Rect16(nat.left, L[0], nat.right + U, L[4]);
   }
@@ -264,7 +278,7 @@ KeyChange RecognizeKeyChange(const SignProbe& p, int x, int clefType, int oldKey
     // Naturals may also follow the new key (an older way of cancelling).
     Rect16 after = kc.boxes[KeyCount(d) - 1];
     naturals = FindCancellingNaturals(p, clefType, old, &after);
-    if (naturals > 0) kc.naturalsBox = Rect16(after.left, L[0], after.right, L[4]);
+    if (naturals > 0) kc.naturalsBox = NaturalsArea(after, L);
   }
   if (naturals > 0)
     kc.accepted = (d && sameKind && KeyCount(old) >= naturals) || ((!d || !sameKind) && naturals == KeyCount(old));

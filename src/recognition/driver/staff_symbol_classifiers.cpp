@@ -55,10 +55,12 @@ int CStaffSymbolClassifiers::FindSignatureChange(CPageRecognizer& rec, int staff
   const int count = kc.key > 0 ? kc.key & 0xFF : 0;
   for (int i = 0; i < kKeyAreaBoxes; ++i) r.rect[kFirstKeyRect + i] = kc.boxes[i];
   r.rect[kTimeRect] = kc.end;
-  // The key's area runs from the naturals (when they come first) to its last accidental.
+  // The key's area: every accidental of the new key and the naturals before or after them,
+  // over all their rows (the first accidental alone stands high or low, and the naturals'
+  // middles below or above it were read as whole notes).
   Rect16 area = count ? kc.boxes[0] : kc.naturalsBox;
-  if (count) area.right = kc.boxes[count - 1].right;
-  if (kc.naturals) area.left = std::min(area.left, kc.naturalsBox.left);
+  for (int i = 1; i < count; ++i) area.Union(kc.boxes[i]);
+  if (kc.naturals) area.Union(kc.naturalsBox);
   if (count) {
     rec.AddKeySignatureCandidate(staff, (kc.key & kKeyFlats) != 0, count, kc.boxes);
   } else {
