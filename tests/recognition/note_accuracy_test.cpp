@@ -297,6 +297,11 @@ TEST(NoteAccuracy, TheNaturalsOfAKeyChangeAreReadAsNoNotes) {
       {"time_keys_3", "thinner", 2, 1, {{0, 76}, {288, 64}}},              // 6 flats to 1 sharp, 6/4: E5 E4
       {"time_keys_3", "speckled", 2, 1, {{0, 76}, {288, 64}}},
       {"time_keys_3", "", 2, 1, {{0, 76}, {288, 64}}},
+      // Heavier, a natural's stroke beside its thick middle passed for a grace note's stem, flag
+      // and head, which took time from the first note after the key.
+      {"time_keys_1", "heavier", 12, 4, {{0, 74}, {288, 77}}},  // 7 flats to none, 12/8: D5 F5
+      {"time_keys_2", "heavier", 3, 3, {{0, 76}, {192, 64}}},   // 7 flats to none, 2/2: E5 E4
+      {"time_keys_3", "heavier", 2, 1, {{0, 76}, {288, 64}}},
   };
   for (const MeasureAfterNaturals& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " " + c.variant + " system " + std::to_string(c.system) + " measure " +

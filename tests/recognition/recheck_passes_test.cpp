@@ -270,6 +270,35 @@ TEST_F(RecheckTest, RestFlagsAreNoDotsAndKeySignaturesOfAChordGo) {
   EXPECT_EQ(page.m_KeySignatures.ItemAt(0).rect.left, 330);
 }
 
+// A key change's area (its naturals and new key) holds no note: heavy print makes a natural's
+// stroke and thick middle a small flagged stem and head, and naturals standing alone have no key
+// signature that would drop a stem read in them. A stem whose heads all lie inside the area goes,
+// flagged or not; one beamed to notes outside, one whose head lies right of the area and one of
+// another staff stay.
+TEST_F(RecheckTest, NoStemStaysInAKeyChangesArea) {
+  Staves(2);
+  page.AddKeyArea(0, Rect16(200, 70, 260, 150));  // naturals alone: the key of none
+  auto withHead = [](CStemRecord& stem, const Rect& head) -> CStemRecord& {
+    stem.headCount = 1;
+    stem.heads[0].box = head;
+    stem.heads[0].kept = 1;
+    return stem;
+  };
+  withHead(Stem(0, {210, 80, 222, 140}), {210, 128, 220, 140});                // a half note's stem and head
+  withHead(Stem(0, {232, 90, 242, 130}), {232, 120, 240, 130}).flagCount = 1;  // a flagged grace
+  CStemRecord& beamed = withHead(Stem(0, {244, 80, 256, 140}), {244, 128, 254, 140});
+  beamed.ends[0].rightLines = 1;
+  withHead(Stem(0, {262, 60, 290, 160}), {262, 150, 288, 160});   // the first note after the key
+  withHead(Stem(1, {210, 380, 222, 440}), {210, 428, 220, 440});  // the staff below has no change
+  RecognitionJob job{};
+  passes.RunLateRecheck(page, job);
+  std::vector<int> left0, left1;
+  for (int k = 0; k < page.GetStave(0).stemCount; ++k) left0.push_back(page.GetStave(0).stems[size_t(k)].bounds.left);
+  for (int k = 0; k < page.GetStave(1).stemCount; ++k) left1.push_back(page.GetStave(1).stems[size_t(k)].bounds.left);
+  EXPECT_EQ(left0, (std::vector<int>{244, 262}));
+  EXPECT_EQ(left1, std::vector<int>{210});
+}
+
 // A time signature's digits, read on every staff of the system, are no accidentals of the notes
 // after it: the chords whose bounds meet a staff's time signature drop what they took there
 // (the 4 of a 2/4 beside a head's row reads as a sharp); other chords are not asked.

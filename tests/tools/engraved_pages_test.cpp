@@ -478,13 +478,15 @@ struct SignaturePage {
 // A cancelling natural whose middle lay below or above the new key's first accidental was read as
 // a whole note: the key's area, where no head is read, had only that accidental's rows (each
 // overfilled its measure: F1 the first page speckled 0.978, the second heavier 0.971 and
-// speckled 0.964, the third thinner 0.979 and speckled 0.964).
+// speckled 0.964, the third thinner 0.979 and speckled 0.964). Heavier, a natural's stroke beside
+// its thick middle was read as a grace note's stem, flag and head, which took time from the first
+// note after the key (F1 0.989, 0.982, 0.982).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {1.000, 0.989, 1.000, 0.989, 0.986, 1.000}, {65, 65, 65, 65, 65, 64}},
-    {"time_keys_2", {0.993, 0.982, 0.993, 0.993, 0.957, 0.726}, {65, 65, 65, 65, 65, 63}},
-    {"time_keys_3", {0.993, 0.982, 0.993, 0.978, 0.979, 0.993}, {65, 65, 65, 65, 65, 65}},
+    {"time_keys_1", {1.000, 1.000, 1.000, 0.989, 0.986, 1.000}, {65, 65, 65, 65, 65, 64}},
+    {"time_keys_2", {0.993, 0.993, 0.993, 0.993, 0.957, 0.726}, {65, 65, 65, 65, 65, 63}},
+    {"time_keys_3", {0.993, 0.993, 0.993, 0.978, 0.979, 0.993}, {65, 65, 65, 65, 65, 65}},
 };
 // clang-format on
 

@@ -159,11 +159,13 @@ bool Inside(const Rect& r, const Rect& box, int tolerance) {
          r.bottom <= box.bottom + tolerance;
 }
 
-bool HasBeamOrFlag(const CStemRecord& stem) {
+bool HasBeam(const CStemRecord& stem) {
   for (const StemBeamEnd& e : stem.ends)
     if (e.leftLines > 0 || e.rightLines > 0) return true;
-  return stem.flagCount > 0;
+  return false;
 }
+
+bool HasBeamOrFlag(const CStemRecord& stem) { return HasBeam(stem) || stem.flagCount > 0; }
 
 void DropStemsReadInKeySignatures(CPageRecognizer& page) {
   for (const KeySignatureCandidate& key : page.m_KeySignatures) {
@@ -177,6 +179,29 @@ void DropStemsReadInKeySignatures(CPageRecognizer& page) {
       bool inside = true;
       for (int h = 0; h < stem.headCount && inside; ++h)
         inside = Inside(stem.heads[size_t(h)].box, key.item.rect, tolerance);
+      if (inside) stave->RemoveStem(k--);
+    }
+  }
+}
+
+// The area of a key change after a bar (its cancelling naturals and its new key) holds no note
+// at all. In heavy print a natural's upright stroke beside its thickened middle reads as a small
+// stem with a flag and a head, a grace note that steals from the first note after the key; no
+// key signature of the list covers naturals that stand alone, and flagged stems are kept by the
+// check above. A stem whose heads all lie inside such an area goes unless a beam ties it to
+// notes outside.
+void DropStemsReadInKeyChanges(CPageRecognizer& page) {
+  const int tolerance = std::max<int>(1, page.m_Page.m_nRecogUnit);
+  for (const CandidateItem& area : page.m_KeyAreas) {
+    CStaveRecord* stave = StaveOf(page, area.staff);
+    if (!stave) continue;
+    for (int k = 0; k < stave->stemCount; ++k) {
+      const CStemRecord& stem = stave->stems[size_t(k)];
+      if (stem.headCount <= 0 || stem.stemless || HasBeam(stem)) continue;
+      if (!RectsIntersect(stem.stemRect, area.rect)) continue;
+      bool inside = true;
+      for (int h = 0; h < stem.headCount && inside; ++h)
+        inside = Inside(stem.heads[size_t(h)].box, area.rect, tolerance);
       if (inside) stave->RemoveStem(k--);
     }
   }
@@ -341,6 +366,7 @@ void CRecognitionPagePasses::RunLateRecheck(CPageRecognizer& page, RecognitionJo
   DropKeySignaturesOfStems(page);
   DropKeySignaturesOnBeams(page);
   DropStemsReadInKeySignatures(page);
+  DropStemsReadInKeyChanges(page);
   MarkRecheck(page, (job.options & kRecogText) != 0).Run();
 }
 
