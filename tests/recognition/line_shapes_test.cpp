@@ -982,6 +982,86 @@ TEST(LineShapes, ABracketsHookReachingTheStaffLineStillPointsAtTheStaff) {
   }
 }
 
+// An arc under a staff, its apex at the bottom: the bottom edge at row `apex` over the middle
+// `flat` columns, rising as a parabola to row `ends` at x `left` and `right`; `thick` rows thick
+// in the middle, thinning to a row at the ends.
+Ink CurveUnderAStaff(int left, int right, int ends, int apex, int flat, int thick) {
+  return [=](int x, int y) {
+    if (x < left || x > right) return false;
+    const double half = (right - left - flat) / 2.0, middle = (left + right) / 2.0;
+    const double d = std::max(0.0, std::abs(x - middle) - flat / 2.0) / half, share = d * d;
+    const int bottom = int(std::lround(apex - (apex - ends) * share));
+    const int rows = 1 + int(std::lround((thick - 1) * (1 - share)));
+    return y <= bottom && y > bottom - rows;
+  };
+}
+
+// A thin italic 5 of a fingering at 300 dpi: its top stroke, its upright at the left and its
+// bowl.
+const std::vector<const char*> kThinItalicFive = {
+    ".....##########", ".....#.........", "....#..........", "....#..........", "....#..........",
+    "...#...........", "...#..####.....", "...###....##...", "............#..", ".............#.",
+    ".............#.", ".............#.", ".............#.", ".............#.", "............#..",
+    "............#..", "...........#...", "..........#....", "##.......#.....", ".#......#......",
+    "..######......."};
+
+// A lyric syllable "la" at 300 dpi under the arc, as thin print leaves it.
+Ink Syllable(int x, int y) {
+  return Any({Box(x, y, x + 2, y + 22), Box(x + 7, y + 10, x + 16, y + 12), Box(x + 14, y + 10, x + 16, y + 22),
+              Box(x + 6, y + 15, x + 8, y + 21), Box(x + 7, y + 20, x + 15, y + 22)});
+}
+
+// The second engraver draws a triplet's bracket as a curve with its 3 beyond the apex: at 300
+// dpi (spacing 19, W 24, column level 16 as the page measured them) an arc 172 columns wide
+// falling 20 rows from its ends, the 3 starting 10 rows under the apex. Thin print breaks the 3
+// into hairline pieces, as a bracket's 3 is broken between its halves. A curve with no 3, or
+// with a fingering or a syllable under it, stays a slur.
+TEST(LineShapes, ACurvedBracketsThreeIsReadBeyondItsApex) {
+  const Ink arc = CurveUnderAStaff(100, 272, 400, 420, 0, 6);
+  const Ink thinned = Pixels(179, 431, kThinnedItalicThree);
+  const struct {
+    const char* name;
+    Ink ink;
+    int dpi, spacing, headWidth, level, beam;
+    bool bracket;
+  } cases[] = {
+      {"the engraver's 3", Any({arc, Pixels(178, 430, kItalicThree)}), 300, 19, 24, 16, 12, true},
+      {"the 3 of thinner print", Any({arc, thinned}), 300, 19, 24, 16, 12, true},
+      {"the arc and 3 at 200 dpi",
+       Any({CurveUnderAStaff(67, 181, 400, 413, 0, 4), Pixels(122, 420, kLowDpiItalicThree)}), 200, 13, 16, 10, 8,
+       true},
+      {"an arc alone", arc, 300, 19, 24, 16, 12, false},
+      {"an arc over the pieces of the thinned 3 without their foot",
+       Any({arc, [thinned](int x, int y) { return thinned(x, y) && y < 451; }}), 300, 19, 24, 16, 12, false},
+      {"an arc over a fingering 5", Any({arc, Pixels(179, 431, kThinItalicFive)}), 300, 19, 24, 16, 12, false},
+      {"an arc over a syllable", Any({arc, Syllable(176, 431)}), 300, 19, 24, 16, 12, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.ink, 300, c.spacing, c.beam);
+    ASSERT_TRUE(d.ok);
+    Geo().SetUnits(c.dpi);
+    d.table.entries[0].level = c.level;
+    d.params.openHeadWidth = {c.headWidth, 1, c.headWidth};
+    d.loc.SelectStaff(0);
+    const std::vector<const CLineCandidate*> complete = CompleteBrackets(d, 380, 480);
+    EXPECT_EQ(complete.size(), c.bracket ? 1u : 0u);
+    if (complete.size() != (c.bracket ? 1u : 0u)) continue;
+    int slurs = 0;
+    for (const auto& curve : d.loc.curves) slurs += curve->kind == kSymbolSlur || curve->kind == kSymbolTie;
+    if (!c.bracket) {
+      EXPECT_EQ(slurs, 1) << "the arc is a slur";
+      continue;
+    }
+    EXPECT_EQ(slurs, 0) << "the arc is the bracket, no slur";
+    EXPECT_EQ(complete[0]->side, 1) << "the bracket stands under its notes";
+    EXPECT_EQ(complete[0]->staff, 0);
+    const Rect& r = complete[0]->rect;
+    const int left = c.dpi == 300 ? 100 : 67, right = c.dpi == 300 ? 272 : 181;
+    EXPECT_TRUE(r.left <= left && r.right >= right) << r.left << ".." << r.right;
+  }
+}
+
 TEST(LineShapes, NoTestDividesByAZeroWidthOrHeight) {
   Drawn d(Box(100, 100, 101, 120));
   ASSERT_TRUE(d.ok);

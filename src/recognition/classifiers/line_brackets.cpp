@@ -64,8 +64,8 @@ bool MeetsCompleteBracket(const CLineLocalizer& loc, const Rect& r) {
   return false;
 }
 
-// `gap`: the box is the gap between a bracket's two halves, whose 3 may be read from the pieces
-// thin print leaves of it.
+// `gap`: the box is the gap between a bracket's two halves (or the room beyond a curve's apex),
+// whose 3 may be read from the pieces thin print leaves of it.
 bool HoldsThree(const CLineLocalizer& loc, Rect box, int side, bool gap = false) {
   const Rect gapBox = box;
   bool got = !box.IsEmpty() && loc.IsTupletThree(box, side > 0 ? 1 : 0, true, false) != 0;
@@ -239,11 +239,12 @@ bool TryCurvedTupletBracket(CLineLocalizer& loc, const Rect& apex, const CCurveT
                    : Rect{apex.left, arc.rect.bottom, apex.right, arc.rect.bottom + reachNumber};
   if (!HoldsThree(loc, box, below ? 1 : -1)) {
     // Some engravers print the number outside the curve, beyond its apex, where a sloping
-    // curve's lowest (highest) run may stand off the number's middle by half a head.
+    // curve's lowest (highest) run may stand off the number's middle by half a head. A 3 that
+    // thin print broke into hairline pieces is read from them there, as between a bracket's halves.
     const int l = apex.left - W / 2, r = apex.right + W / 2;
     box = below ? Rect{l, apex.bottom + 1, r, apex.bottom + 1 + reachNumber}
                 : Rect{l, apex.top - reachNumber, r, apex.top};
-    if (!HoldsThree(loc, box, below ? 1 : -1)) return false;
+    if (!HoldsThree(loc, box, below ? 1 : -1, true)) return false;
   }
   const int xm = (box.left + box.right) / 2, ym = (box.top + box.bottom) / 2;
   if (below ? ym <= loc.BottomLineAt(xm) : ym >= loc.TopLineAt(xm)) return false;
