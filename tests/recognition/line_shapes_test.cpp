@@ -842,6 +842,7 @@ TEST(LineShapes, ABracketsThreeBrokenByThinPrintIsReadBetweenItsHalves) {
        true},
       {"the thinned 3 with a speck above its top at the left", 300, 19, 10, Any({thinned, Box(194, 181, 197, 184)}),
        true},
+      {"the thinned 3 with a speck left of its middle", 300, 19, 10, Any({thinned, Box(183, 200, 184, 201)}), true},
       {"its pieces without the foot, a speck far under them at the left", 300, 19, 10,
        Any({[thinned](int x, int y) { return thinned(x, y) && y < 210; }, Box(190, 220, 192, 222)}), false},
       {"a thinned 3 twice the spacing's height", 300, 9, 10, thinned, false},
@@ -1014,8 +1015,9 @@ Ink Syllable(int x, int y) {
 // The second engraver draws a triplet's bracket as a curve with its 3 beyond the apex: at 300
 // dpi (spacing 19, W 24, column level 16 as the page measured them) an arc 172 columns wide
 // falling 20 rows from its ends, the 3 starting 10 rows under the apex. Thin print breaks the 3
-// into hairline pieces, as a bracket's 3 is broken between its halves. A curve with no 3, or
-// with a fingering or a syllable under it, stays a slur.
+// into hairline pieces, as a bracket's 3 is broken between its halves; a speck may stand in the
+// rows of those pieces, left of them. A curve with no 3, or with a fingering or a syllable under
+// it, stays a slur.
 TEST(LineShapes, ACurvedBracketsThreeIsReadBeyondItsApex) {
   const Ink arc = CurveUnderAStaff(100, 272, 400, 420, 0, 6);
   const Ink thinned = Pixels(179, 431, kThinnedItalicThree);
@@ -1027,6 +1029,8 @@ TEST(LineShapes, ACurvedBracketsThreeIsReadBeyondItsApex) {
   } cases[] = {
       {"the engraver's 3", Any({arc, Pixels(178, 430, kItalicThree)}), 300, 19, 24, 16, 12, true},
       {"the 3 of thinner print", Any({arc, thinned}), 300, 19, 24, 16, 12, true},
+      {"the thinned 3 with a speck left of its middle", Any({arc, thinned, Box(169, 441, 170, 442)}), 300, 19, 24, 16,
+       12, true},
       {"the arc and 3 at 200 dpi",
        Any({CurveUnderAStaff(67, 181, 400, 413, 0, 4), Pixels(122, 420, kLowDpiItalicThree)}), 200, 13, 16, 10, 8,
        true},

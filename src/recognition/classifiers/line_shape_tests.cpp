@@ -77,7 +77,9 @@ constexpr double kBrokenThreeMiddle[2] = {0.3, 0.7};
 constexpr double kBrokenThreeMiddleReach = 0.3;
 // A piece of the gap at most this many line spacings high and wide is as small as a speck; it is
 // one when it stands this many line spacings or more above, below or right of every larger piece
-// (the foot's small left end stands half as far below the lower bowl at most).
+// (the foot's small left end stands half as far below the lower bowl at most), or left of them
+// all with its bottom that far above theirs (only the foot, at the bottom, reaches left of the
+// bowls). At 300 dpi (spacing 19): specks of 3 pixels or less, 6 pixels away; at 200 dpi 2 and 4.
 constexpr double kBrokenThreeSpeckSpacings = 0.2;
 constexpr double kBrokenThreeSpeckAwaySpacings = 0.3;
 // A staff line through a number is a row run reaching a head width beyond the number's box on
@@ -625,7 +627,8 @@ bool CLineLocalizer::IsBrokenTupletThree(const Rect& gap, Rect* digit) const {
   }
   // Specks: a piece no larger than a speck standing above or below every larger piece, or right
   // of them all, by more than a speck's distance is no part of the digit (the digit's own small pieces, the left end
-  // of its foot above all, stay close to its strokes).
+  // of its foot above all, stay close to its strokes); so is one left of them all and higher than
+  // the foot.
   {
     std::vector<Rect> boxes(kept.size(), Rect{w, h, -1, -1});
     for (int y = 0; y < h; ++y)
@@ -637,19 +640,22 @@ bool CLineLocalizer::IsBrokenTupletThree(const Rect& gap, Rect* digit) const {
       }
     const double speck = kBrokenThreeSpeckSpacings * sp, away = kBrokenThreeSpeckAwaySpacings * sp;
     auto small = [&](const Rect& b) { return b.Width() <= speck && b.Height() <= speck; };
-    int bandTop = h, bandBottom = -1, bandRight = -1;
+    int bandTop = h, bandBottom = -1, bandLeft = w, bandRight = -1;
     for (size_t id = 0; id < kept.size(); ++id)
       if (kept[id] && !small(boxes[id])) {
         bandTop = std::min(bandTop, boxes[id].top);
         bandBottom = std::max(bandBottom, boxes[id].bottom);
+        bandLeft = std::min(bandLeft, boxes[id].left);
         bandRight = std::max(bandRight, boxes[id].right);
       }
     if (bandBottom >= 0)
-      for (size_t id = 0; id < kept.size(); ++id)
-        if (kept[id] && small(boxes[id]) &&
-            (boxes[id].top >= bandBottom + away || boxes[id].bottom + away <= bandTop ||
-             boxes[id].left >= bandRight + away))
+      for (size_t id = 0; id < kept.size(); ++id) {
+        const Rect& b = boxes[id];
+        if (kept[id] && small(b) &&
+            (b.top >= bandBottom + away || b.bottom + away <= bandTop || b.left >= bandRight + away ||
+             (b.right + away <= bandLeft && b.bottom + away <= bandBottom)))
           kept[id] = false;
+      }
   }
   // The pieces' box and, per row, their leftmost and rightmost ink.
   Rect box{w, h, -1, -1};
