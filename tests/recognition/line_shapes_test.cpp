@@ -1016,10 +1016,11 @@ Ink Syllable(int x, int y) {
 // dpi (spacing 19, W 24, column level 16 as the page measured them) an arc 172 columns wide
 // falling 20 rows from its ends, the 3 starting 10 rows under the apex. Thin print breaks the 3
 // into hairline pieces, as a bracket's 3 is broken between its halves; a speck may stand in the
-// rows of those pieces, left of them. A curve with no 3, or with a fingering or a syllable under
-// it, stays a slur.
+// rows of those pieces, left of them. A page recognised turned and set straight again flattens
+// the arc's bottom to a run of 64 columns. A curve with no 3, or with a fingering or a syllable
+// under it, stays a slur.
 TEST(LineShapes, ACurvedBracketsThreeIsReadBeyondItsApex) {
-  const Ink arc = CurveUnderAStaff(100, 272, 400, 420, 0, 6);
+  const Ink arc = CurveUnderAStaff(100, 272, 400, 420, 0, 6), flattened = CurveUnderAStaff(100, 272, 400, 420, 43, 6);
   const Ink thinned = Pixels(179, 431, kThinnedItalicThree);
   const struct {
     const char* name;
@@ -1034,6 +1035,8 @@ TEST(LineShapes, ACurvedBracketsThreeIsReadBeyondItsApex) {
       {"the arc and 3 at 200 dpi",
        Any({CurveUnderAStaff(67, 181, 400, 413, 0, 4), Pixels(122, 420, kLowDpiItalicThree)}), 200, 13, 16, 10, 8,
        true},
+      {"an arc flattened by turning the page, with the engraver's 3", Any({flattened, Pixels(178, 430, kItalicThree)}),
+       300, 19, 24, 16, 12, true},
       {"an arc alone", arc, 300, 19, 24, 16, 12, false},
       {"an arc over the pieces of the thinned 3 without their foot",
        Any({arc, [thinned](int x, int y) { return thinned(x, y) && y < 451; }}), 300, 19, 24, 16, 12, false},

@@ -278,9 +278,10 @@ constexpr GuardedPage kGuardedPages[] = {
     // thinner and at 200 dpi its 3 falls apart as between a bracket's halves and is read from its
     // pieces there too (0.883 thinner, 0.899 at 200 dpi). Speckled, a speck left of those pieces,
     // in the rows of its middle, spoiled it (0.883): only the foot, at the bottom, reaches left of
-    // the bowls.
+    // the bowls. Turned, the curve's bottom, set straight again, was a run longer than the two
+    // head widths a curved bracket's apex was allowed (0.967).
     {"tuplet_brackets", "tuplet_brackets", false, {1.000, 1.000, 1.000, 0.995, 1.000, 1.000}},
-    {"tuplets_song",   "tuplets_song", false, {1.000, 0.995, 0.913, 0.913, 0.967, 0.928}},
+    {"tuplets_song",   "tuplets_song", false, {1.000, 0.995, 0.913, 0.913, 0.995, 0.928}},
     // Down-bow and up-bow marks over notes on every staff position (0.600, 0.618, 0.592, 0.588,
     // 0.694, 0.648 before): a down-bow's bar, its legs hanging towards the note under it, was
     // taken for a beam over that note's stem, which took the note into its middle and lost it.

@@ -38,9 +38,11 @@ constexpr int kNumberGapPixels = 2;
 // this many beam thicknesses across.
 constexpr int kJoinGapHeads = 3;
 constexpr int kJoinAcrossBeams = 2;
-// A curved bracket's apex run is at most this many head widths long, its arc at most this many
-// wide; its ends reach this many head widths (2.5 when the arc's side is short) past the arc.
-constexpr int kCurvedApexHeads = 2;
+// A curved bracket's apex run is at most this many head widths long (72 pixels at 300 dpi, 48 at
+// 200: a page scanned turned and set straight again flattens a triplet's curve, 7 head widths
+// wide, to a bottom run of 2.7), its arc at most this many wide; its ends reach this many head
+// widths (2.5 when the arc's side is short) past the arc.
+constexpr int kCurvedApexHeads = 3;
 constexpr int kCurvedWidthHeads = 10;
 constexpr double kCurvedShortSideReach = 2.5;
 // A 3 whose box covers this share of a recognised note head's box is (mostly) that head: a
