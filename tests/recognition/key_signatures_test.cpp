@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/test_env.h"
@@ -19,6 +20,7 @@
 #include "recognition/classifiers/clefs.h"
 #include "recognition/classifiers/key_changes.h"
 #include "recognition/classifiers/key_signatures.h"
+#include "recognition/classifiers/time_signatures.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
 #include "sign_test_util.h"
@@ -303,6 +305,45 @@ TEST(KeySignatures, TheEngraversKeysAreReadAtEachSystemStartAndAfterEachBarInEve
     std::printf("[ keys     ] %-9s %d of %d systems' keys read right%s\n", variant.c_str(), right, systems,
                 misses.c_str());
     EXPECT_GE(right, held[v]) << variant << ":" << misses;
+  }
+}
+
+// The engraver repeats the key at every system start, so a start that prints none has the key
+// of no sharps or flats, whatever the system before ended in; the second and third pages each
+// have such a start after a system ending in one flat (their B4 played as B flat). A key that
+// is printed and merely not read must not be taken for none: asked of every start whose key was
+// read, as if that read had failed, the answer must be no. Per start the time signature is read
+// right of the key, or of the clef where none is printed.
+TEST(KeySignatures, AStartPrintsNoKeyOnlyWhereTheClefIsFollowedByItsTimeSignature) {
+  for (const std::string_view print : pagegen::kPrintVariants) {
+    const std::string variant(print);
+    int right = 0, none = 0, unread = 0, systems = 0;
+    std::string misses;
+    for (const char* name : {"time_keys_1", "time_keys_2", "time_keys_3"}) {
+      EngravedSignPage page = SetUpEngravedSignPage(name, variant);
+      ASSERT_TRUE(page.ok) << page.error;
+      for (size_t k = 0; k < page.truth.size(); ++k, ++systems) {
+        const SignProbe probe = page.Probe(k);
+        const bool keyless = EngravedKeyWord(page.truth[k]) == 0;
+        Rect16 clefBox, boxes[kKeyAreaBoxes];
+        const int clef = RecognizeStaffStartClef(probe, &clefBox);
+        for (Rect16& b : boxes) b = clefBox;
+        const int keys = FindKeySignature(probe, true, clef, boxes) & 0xFF;
+        Rect16 time = keys > 0 ? boxes[keys - 1] : clefBox;
+        // Without its time signature a start tells nothing (the second page's 12/8 at 200 dpi).
+        if (ReadTimeSignatureAfter(probe, &time) == 0) {
+          ++unread;
+          continue;
+        }
+        const bool shows = StaffStartShowsNoKey(probe, clefBox, time);
+        none += keyless;
+        right += shows == keyless;
+        if (shows != keyless) misses += " " + std::string(name) + " system " + std::to_string(k) + ";";
+      }
+    }
+    EXPECT_EQ(none, 3) << "the second and third pages' keyless starts, and the first page's opening";
+    EXPECT_LE(unread, 1) << variant;
+    EXPECT_EQ(right + unread, systems) << variant << ":" << misses;
   }
 }
 

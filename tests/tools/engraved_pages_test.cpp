@@ -486,6 +486,11 @@ struct SignaturePage {
 // speckled 0.964, the third thinner 0.979 and speckled 0.964). Heavier, a natural's stroke beside
 // its thick middle was read as a grace note's stem, flag and head, which took time from the first
 // note after the key (F1 0.989, 0.982, 0.982).
+// The second and third pages each change from one flat to none at a line break, printing no
+// warning at the line's end and no key at the next start; with no key record there the flat
+// stayed in force and the B4 of that system played as B flat, the one wrong note of the clean
+// prints (0.993; heavier 0.993 both, thinner 0.993 both, speckled 0.993 and 0.978, turned 0.957
+// and 0.979, at 200 dpi 0.726 and 0.993).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same

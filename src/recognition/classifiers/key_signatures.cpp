@@ -1,10 +1,12 @@
 #include "recognition/classifiers/key_signatures.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "recognition/classifiers/accidental_shapes.h"
 #include "recognition/classifiers/time_digits.h"
 #include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_tables.h"
 
 namespace vuvoze {
@@ -122,6 +124,41 @@ int SearchKeyAccidentals(const SignProbe& p, Rect16 area[kKeyAreaBoxes], bool fl
     area[i + 1].left = area[i + 1].right = area[i].right;
   }
   return i;
+}
+
+// A column holds a symbol's ink when at least this part of a staff space of it, between the
+// staff's lines, is black (5 pixels at 300 dpi, 3 at 200): a speck of a worn copy, or a line's
+// edge roughened by heavy print, is less.
+constexpr int kSymbolColumnInkPercentOfSpace = 25;
+int FirstSymbolColumn(const SignProbe& p, int x0, int x1) {
+  const int S = StaffHeightOf(p.staff);
+  const int space = (S + 2) >> 2;
+  const int need = std::max(1, space * kSymbolColumnInkPercentOfSpace / 100);
+  // The rows of a line: its height and the thickness of the staff's lines either side of it.
+  const int t = std::max(1, StaffLineThickness(p.page, p.staff));
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, p.page.Width());
+  for (int x = x0; x < x1; ++x) {
+    int lines[5];
+    StaffLinesAt(p.staff, x, lines);
+    const int top = std::max(0, lines[0] - (space >> 1)),
+              bottom = std::min(p.page.Height(), lines[4] + (space >> 1) + 1);
+    int ink = 0;
+    for (int y = top; y < bottom && ink < need; ++y) {
+      bool onLine = false;
+      for (const int l : lines) onLine = onLine || std::abs(y - l) <= t;
+      if (!onLine && IsBlackAt(p.page, x, y)) ++ink;
+    }
+    if (ink >= need) return x;
+  }
+  return x1;
+}
+
+bool StaffStartShowsNoKey(const SignProbe& p, const Rect16& clef, const Rect16& time) {
+  if (StaffHeightOf(p.staff) <= 0 || clef.right <= clef.left || time.right <= time.left) return false;
+  // The time signature's box is fitted to its digits, up to a unit inside their ink.
+  const int to = time.left - p.page.m_nRecogUnit;
+  return to <= clef.right || FirstSymbolColumn(p, clef.right, to) == to;
 }
 
 int FindKeySignature(const SignProbe& p, bool atStaffStart, int clefType, Rect16 boxes[kKeyAreaBoxes]) {

@@ -27,6 +27,19 @@ const int* KeySignatureOrder(int clefType, bool flats);
 // accidentals that stand clear of the one before.
 int FindKeySignature(const SignProbe& probe, bool atStaffStart, int clefType, Rect16 boxes[kKeyAreaBoxes]);
 
+// Whether a staff start whose key search found no key positively prints none. Engravers repeat
+// the key at every system start, so a start without one has the key of no sharps or flats even
+// where the system before ended in another key; but a key printed and merely not read must not
+// be taken for that. The evidence: the time signature read at the start (box `time`) is the
+// first symbol right of the clef (box `clef`), the paper between them clean where a key's
+// first sign would stand (no column of a symbol's ink between the staff's lines).
+bool StaffStartShowsNoKey(const SignProbe& probe, const Rect16& clef, const Rect16& time);
+
+// The first column of x0 .. x1-1 that holds a symbol's ink within the staff (its rows from
+// half a space above the top line to half a space below the bottom line, the rows of the
+// staff's lines left out); x1 when there is none.
+int FirstSymbolColumn(const SignProbe& probe, int x0, int x1);
+
 // Where the search asks whether what it matched is a time signature instead. At the staff's
 // start: the first accidental, and every one standing clear of the one before. At a key change
 // (whose first accidental may stand clear of the cancelling naturals before it): a later

@@ -81,6 +81,9 @@ class IStaffSymbolClassifiers {
                                WorkBufferTable&) {
     return 0;
   }
+  // Whether the start of page staff `staff`, where no key was found right of its clef
+  // (rects.rect[kClefRect]) and a time signature was read (rects.rect[kTimeRect]), prints none.
+  virtual bool StaffStartShowsNoKey(CPageRecognizer&, const StaffSymbolRects&, int /*staff*/) { return false; }
   // The time signatures after the symbols of `slot` on every staff: fills time[] and
   // rectangle kTimeRect of each staff and adds the time-signature candidates.
   virtual void FindTimeSignatures(CPageRecognizer&, const StaffContext&, WorkBufferTable&, MeasureSlot&) {}

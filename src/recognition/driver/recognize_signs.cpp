@@ -164,6 +164,13 @@ class CSignsWork {
     });
     Enter(0);
     m_classify.FindTimeSignatures(m_rec, m_context, buffers, start);
+    // A start without a key shows that it prints none by its time signature, standing right
+    // after the clef.
+    m_noKeyAtStart.assign(size_t(StaffCount()), false);
+    ForEachStaff([&](int s) {
+      if (start.clef[s] != 0 && (start.key[s] & 0xFF) == 0 && start.time[s] != 0)
+        m_noKeyAtStart[size_t(s)] = m_classify.StaffStartShowsNoKey(m_rec, start.rects[s], s);
+    });
     // Every staff of a system has its first measure start after the widest start symbols.
     ForEachSystem([&](int first, int count) {
       int end = 0;
@@ -181,6 +188,7 @@ class CSignsWork {
 
   void MeasureStarts() {
     ForEachStaff([&](int s) { MeasureStarts(s); });
+    CancelKeysBeforeStartsWithoutKey();
   }
 
   void TimeSignaturesAfterBars() {
@@ -254,6 +262,37 @@ class CSignsWork {
 
   void ClearSegmentLists(int from, int to) {
     for (int i = from; i <= to; ++i) ClearSegmentList(m_mem.Buffers(), i);
+  }
+
+  // A staff start that prints no key has the key of no sharps or flats, whatever key the same
+  // staff of the system before ended in. The score keeps a key from system to system until a
+  // key record changes it, and a key of none at a staff's start changes nothing within that
+  // staff, so the change is written where the engraver's cancelling naturals stand when it
+  // prints them: at the end of the same staff of the system before, when that staff ends in a
+  // key of sharps or flats.
+  void CancelKeysBeforeStartsWithoutKey() {
+    if (m_noKeyAtStart.size() != size_t(StaffCount())) return;
+    int previousFirst = -1, previousCount = 0;
+    ForEachSystem([&](int first, int count) {
+      if (count == previousCount)
+        for (int i = 0; i < count; ++i)
+          if (m_noKeyAtStart[size_t(first + i)]) CancelKeyAtStaffEnd(previousFirst + i);
+      previousFirst = first;
+      previousCount = count;
+    });
+  }
+
+  void CancelKeyAtStaffEnd(int s) {
+    const KeySignatureCandidate* last = nullptr;
+    for (const KeySignatureCandidate& k : m_rec.KeySignatures())
+      if (k.item.staff == s && (!last || k.item.rect.left >= last->item.rect.left)) last = &k;
+    if (!last || last->count == 0) return;
+    const StaveEntry& e = Entry(s);
+    const StaveSample& f = e.sample[0];
+    // No box: nothing of the page is the key's, and no note is refused for standing in it.
+    KeySignatureCandidate none;
+    none.item = {s, Rect{e.right, f.y[0], e.right, f.y[4]}};
+    m_rec.m_KeySignatures.Append(none);
   }
 
   // The first walk of a staff: the columns at each measure's start, then what is in force
@@ -363,6 +402,8 @@ class CSignsWork {
   IStaffSymbolClassifiers& m_classify;
   SignsMemory m_mem;
   std::vector<int> m_systems;
+  // Per page staff: its start prints no key (StaffStartShowsNoKey).
+  std::vector<bool> m_noKeyAtStart;
   int m_largest = 0;
   StaffContext m_context;
   StaffLineProbe m_probes[2] = {};

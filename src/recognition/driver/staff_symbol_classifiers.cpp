@@ -83,6 +83,14 @@ int CStaffSymbolClassifiers::FindKeySignature(CPageRecognizer& rec, int mode, in
   return vuvoze::FindKeySignature(probe, mode == 1, clef & 0x7F, &rects.rect[kFirstKeyRect]);
 }
 
+bool CStaffSymbolClassifiers::StaffStartShowsNoKey(CPageRecognizer& rec, const StaffSymbolRects& rects, int staff) {
+  const StavesTable* table = rec.m_Page.m_pStavesTable;
+  if (!table || staff < 0 || staff >= std::clamp(table->staffCount, 0, kMaxPageStaves)) return false;
+  std::vector<int16_t> work(size_t(SignWorkWords(rec.m_Page)));
+  return vuvoze::StaffStartShowsNoKey(SignProbe{rec.m_Page, table->entries[staff], work.data()}, rects.rect[kClefRect],
+                                      rects.rect[kTimeRect]);
+}
+
 void CStaffSymbolClassifiers::FindTimeSignatures(CPageRecognizer& rec, const StaffContext&, WorkBufferTable&,
                                                  MeasureSlot& slot) {
   CRecogPage& page = rec.m_Page;

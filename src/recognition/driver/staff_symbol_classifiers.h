@@ -19,6 +19,7 @@ class CStaffSymbolClassifiers : public IStaffSymbolClassifiers {
                        WorkBufferTable& buffers) override;
   void FindTimeSignatures(CPageRecognizer& rec, const StaffContext& context, WorkBufferTable& buffers,
                           MeasureSlot& slot) override;
+  bool StaffStartShowsNoKey(CPageRecognizer& rec, const StaffSymbolRects& rects, int staff) override;
   // The chord diagrams above the system's first staff, with the strings of the Fretboard
   // Strings choice (none sought without one): into the page's diagrams and its areas.
   void FindChordDiagrams(CPageRecognizer& rec, const StaffContext& context, WorkBufferTable& buffers,
