@@ -495,8 +495,8 @@ struct SignaturePage {
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
     {"time_keys_1", {1.000, 1.000, 1.000, 0.989, 0.986, 1.000}, {65, 65, 65, 65, 65, 64}},
-    {"time_keys_2", {0.993, 0.993, 0.993, 0.993, 0.957, 0.726}, {65, 65, 65, 65, 65, 63}},
-    {"time_keys_3", {0.993, 0.993, 0.993, 0.978, 0.979, 0.993}, {65, 65, 65, 65, 65, 65}},
+    {"time_keys_2", {1.000, 1.000, 1.000, 1.000, 0.964, 0.733}, {65, 65, 65, 65, 65, 63}},
+    {"time_keys_3", {1.000, 1.000, 1.000, 0.986, 0.986, 1.000}, {65, 65, 65, 65, 65, 65}},
 };
 // clang-format on
 
