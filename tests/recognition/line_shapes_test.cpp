@@ -1240,6 +1240,74 @@ TEST(LineShapes, ABeamOfThreeIsATripletWithItsThreeOrWhenImplied) {
   }
 }
 
+// The italic 3 of a beamed triplet as thinner print leaves it and the page reads it at 300 dpi
+// (line spacing 19): the right side of its upper bowl, its middle stroke running into the right
+// side of its lower bowl, and the left end of its foot, apart; its top and the rest of its foot
+// are gone.
+const std::vector<const char*> kThinBeamThree = {
+    "..........####.", "..........#####", "..........#####", "...........####", "............###", "...........####",
+    "...........####", "...........####", "...........###.", "......#####....", "......######...", "......#######..",
+    "......#######..", "........#####..", ".........####..", ".........####..", "..........###..", "..........###..",
+    "..........###..", "..........###..", "..........###..", "...............", "...............", "###............"};
+
+// Beams of three stems (x 100 to 300, the middle at 200) whose 3 thin print broke into pieces,
+// on a staff of spacing 19 (lines four rows thick about rows 300-376, W 24), the number leaning
+// right of the beam's middle as the engraver's italic does. Under a beam reaching into the staff
+// the 3 stands across the bottom line, broken under it; under a beam below the staff, clear of
+// it. The pieces are read as the 3 they are left of, centred under the beam and beyond it;
+// nothing else is.
+TEST(LineShapes, ABeamedTripletsThreeBrokenByThinPrintIsRead) {
+  auto staff = [](bool brokenUnderTheNumber) {
+    std::vector<Ink> lines;
+    for (int k = 0; k < 4; ++k) lines.push_back(Box(0, 299 + 19 * k, 600, 303 + 19 * k));
+    if (brokenUnderTheNumber) {
+      lines.push_back(Box(0, 373, 187, 379));
+      lines.push_back(Box(220, 373, 600, 379));
+    } else {
+      lines.push_back(Box(0, 374, 600, 378));
+    }
+    return Any(lines);
+  };
+  const Ink inStaff = Any({staff(true), Box(100, 331, 300, 342)}),
+            underStaff = Any({staff(false), Box(100, 386, 300, 394)});
+  const Ink three = Pixels(197, 362, kThinBeamThree), threeLow = Pixels(197, 410, kThinBeamThree);
+  const struct {
+    const char* name;
+    Ink ink;
+    int beamRow;  // the row the beam's ends are given at
+    bool found;
+    Rect head{};  // a note head the page read
+  } cases[] = {
+      {"under a beam reaching into the staff, across the bottom line", Any({inStaff, three}), 331, true},
+      {"under a beam below the staff", Any({underStaff, threeLow}), 386, true},
+      {"its pieces without the foot", Any({underStaff, [threeLow](int x, int y) { return threeLow(x, y) && y < 430; }}),
+       386, false},
+      {"its middle over half a head width right of the beam's middle",
+       Any({underStaff, Pixels(206, 410, kThinBeamThree)}), 386, false},
+      {"a note head the page read", Any({underStaff, threeLow}), 386, false, {197, 410, 212, 434}},
+      {"no 3", underStaff, 386, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.ink, 300, 19);
+    ASSERT_TRUE(d.ok);
+    Geo().SetUnits(300);
+    d.params.openHeadWidth = {24, 1, 24};
+    d.loc.SelectStaff(0);
+    if (!c.head.IsEmpty()) d.heads.push_back(c.head);
+    d.loc.beams = {LineBeam{0, 3, true, {100, c.beamRow}, {300, c.beamRow}}};
+    FindBeamTriplets(d.loc);
+    EXPECT_EQ(d.loc.brackets.size(), c.found ? 1u : 0u);
+    if (!c.found || d.loc.brackets.size() != 1) continue;
+    const CLineCandidate& b = *d.loc.brackets[0];
+    EXPECT_EQ(b.side, 1) << "under its notes";
+    EXPECT_EQ(std::vector<int>({b.rect.left, b.rect.right}), std::vector<int>({100, 312}));
+    // The number is part of the triplet, no lyric syllable under the staff.
+    const int top = c.beamRow == 331 ? 362 : 410;
+    EXPECT_TRUE(d.loc.IsPartOfBracket({197, top, 212, top + 24}));
+  }
+}
+
 // Ending brackets over a staff at rows 300-340 (spacing 10, W 12, B 6, column level 40): a
 // line from x 100 with hooks two pixels wide hanging from its ends, found by scanning the band
 // above the staff (or below it) with the Endings option.

@@ -279,9 +279,14 @@ constexpr GuardedPage kGuardedPages[] = {
     // pieces there too (0.883 thinner, 0.899 at 200 dpi). Speckled, a speck left of those pieces,
     // in the rows of its middle, spoiled it (0.883): only the foot, at the bottom, reaches left of
     // the bowls. Turned, the curve's bottom, set straight again, was a run longer than the two
-    // head widths a curved bracket's apex was allowed (0.967).
+    // head widths a curved bracket's apex was allowed (0.967). A 3 broken by thin print (and at
+    // 200 dpi) was read between a bracket's halves and beyond a curve, never under a beam of
+    // three: the two beamed triplets of the last system's first measure and the triplet under
+    // the bracket lying on the second system's bottom line in its third measure (a bracket on a
+    // staff line is no run the bracket search examines; its beam and 3 give the triplet) were
+    // played as eighths (0.913 thinner and speckled, 0.928 at 200 dpi).
     {"tuplet_brackets", "tuplet_brackets", false, {1.000, 1.000, 1.000, 0.995, 1.000, 1.000}},
-    {"tuplets_song",   "tuplets_song", false, {1.000, 0.995, 0.913, 0.913, 0.995, 0.928}},
+    {"tuplets_song",   "tuplets_song", false, {1.000, 0.995, 0.981, 0.966, 0.995, 0.995}},
     // Down-bow and up-bow marks over notes on every staff position (0.600, 0.618, 0.592, 0.588,
     // 0.694, 0.648 before): a down-bow's bar, its legs hanging towards the note under it, was
     // taken for a beam over that note's stem, which took the note into its middle and lost it.

@@ -7,6 +7,7 @@
 // spacing, G the staff's column level.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -50,6 +51,15 @@ constexpr double kCurvedShortSideReach = 2.5;
 constexpr double kThreeOnHeadShare = 0.25;
 // The number is looked for within this many column levels of a beam or an arc's apex.
 constexpr int kNumberReachLevels = 2;
+// Read from the pieces thin print leaves of it, a beamed triplet's number is sought within this
+// many line spacings beyond the beam's row, the reading itself looking 0.75 spacing further (the
+// foot of an italic 3 under a beam reaching into the staff stands up to 2.9 spacings under that
+// row: 55 pixels at 300 dpi, spacing 19), and a head width either side of the beam's middle (an
+// italic 3 leans right of the middle, its pieces reaching the edge of a box one head wide
+// there). Its middle stands within this share of a head width of the beam's middle (4 to 5
+// pixels off at 300 dpi, head width 24; 2 to 3 at 200 dpi, head width 16).
+constexpr double kBrokenBeamNumberSpacings = 2.5;
+constexpr double kBrokenBeamNumberOffHeads = 0.35;
 
 int Level(const CLineLocalizer& loc) { return loc.currentEntry ? loc.currentEntry->level : 0; }
 int Spacing(const CLineLocalizer& loc) { return loc.currentEntry ? loc.currentEntry->spacing : 0; }
@@ -66,16 +76,37 @@ bool MeetsCompleteBracket(const CLineLocalizer& loc, const Rect& r) {
   return false;
 }
 
+// A filled head, thinned or thickened, can pass for a 3; a number that is largely a head the
+// page read makes no tuplet of the notes around it.
+bool ClearOfHeads(const CLineLocalizer& loc, const Rect& digit) {
+  return !loc.Source() || loc.Source()->HeadShareCovered(digit) < kThreeOnHeadShare;
+}
+
 // `gap`: the box is the gap between a bracket's two halves (or the room beyond a curve's apex),
 // whose 3 may be read from the pieces thin print leaves of it.
 bool HoldsThree(const CLineLocalizer& loc, Rect box, int side, bool gap = false) {
   const Rect gapBox = box;
   bool got = !box.IsEmpty() && loc.IsTupletThree(box, side > 0 ? 1 : 0, true, false) != 0;
   if (!got && gap) got = loc.IsBrokenTupletThree(gapBox, &box);
-  if (!got) return false;
-  // A filled head, thinned or thickened, can pass for a 3; a number that is largely a head the
-  // page read makes no tuplet of the notes around it.
-  return !loc.Source() || loc.Source()->HeadShareCovered(box) < kThreeOnHeadShare;
+  return got && ClearOfHeads(loc, box);
+}
+
+// The 3 of a beamed triplet read from the pieces thin print leaves of it, beyond the beam's row
+// `edge` (side 1: under the beam, -1: over it) about its middle column xm. The pieces lie wholly
+// beyond that row (ink on the stems' side is no part of the number), centred on the beam. A
+// stem's end or a staff line running out of the search box is left out by the reading itself.
+// `digit` becomes the number's box.
+bool HoldsBrokenBeamThree(const CLineLocalizer& loc, int xm, int edge, int side, Rect* digit) {
+  const int W = loc.openHeadWidth.mean, span = int(std::lround(kBrokenBeamNumberSpacings * Spacing(loc)));
+  if (span <= 0 || W <= 0) return false;
+  const Rect window = side > 0 ? Rect{xm - W, edge, xm + W, edge + span} : Rect{xm - W, edge - span, xm + W, edge};
+  Rect found;
+  if (!loc.IsBrokenTupletThree(window, &found)) return false;
+  if (side > 0 ? found.top <= edge : found.bottom >= edge) return false;
+  if (std::abs(found.left + found.right - 2 * xm) > 2 * kBrokenBeamNumberOffHeads * W) return false;
+  if (!ClearOfHeads(loc, found)) return false;
+  *digit = found;
+  return true;
 }
 
 // The longest hook at the columns [from, to) of a line found on row y: in every column, the
@@ -280,11 +311,20 @@ void FindBeamTriplets(CLineLocalizer& loc) {
     const int side = beam.below ? 1 : -1;
     if (!loc.tripletsImplied && !HoldsThree(loc, box, side)) {
       // The number may stand beyond the staff the beam reaches into.
+      const Rect nearBeam = box;
       if (beam.below && box.top < loc.BottomLineAt(xm))
         box = {box.left, loc.BottomLineAt(xm), box.right, loc.BottomLineAt(xm) + reach};
       else if (!beam.below && box.bottom > loc.TopLineAt(xm))
         box = {box.left, loc.TopLineAt(xm) - reach, box.right, loc.TopLineAt(xm)};
-      if (!HoldsThree(loc, box, side)) continue;
+      if (!HoldsThree(loc, box, side)) {
+        // Thin print breaks the number into pieces, read together beyond the beam.
+        Rect digit;
+        const int edge = beam.below ? nearBeam.top : nearBeam.bottom;
+        if (!HoldsBrokenBeamThree(loc, xm, edge, side, &digit)) continue;
+        // From the beam to the number's far side, as the box it was sought in.
+        box = beam.below ? Rect{nearBeam.left, edge, nearBeam.right, digit.bottom}
+                         : Rect{nearBeam.left, digit.top, nearBeam.right, edge};
+      }
     }
     auto c = std::make_unique<CLineCandidate>();
     c->side = side;
