@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "recognition/classifiers/time_digits.h"
 #include "recognition/classifiers/time_signatures.h"
 #include "recognition/geometry/recog_page.h"
+#include "recognition/geometry/run_store.h"
 #include "sign_test_util.h"
 
 namespace vuvoze::test {
@@ -250,6 +252,39 @@ TEST(TimeSignatures, NumbersThatNoTimeSignatureHasAreRejected) {
   EXPECT_EQ(ReadTimeSignatureDigits(s16.Probe(0), box, &num, &den), 1);
   EXPECT_EQ(num, 3);
   EXPECT_EQ(den, 16);
+}
+
+// A 7 whose stem is a third of its width and more is no 2: the stem's end fills the bottom
+// quarter of the digit's box on the mean as much as a 2's bar does. Read in a box fitted to its
+// ink (every column of the digit, as the box is when no column of an edge is taken for margin).
+TEST(TimeSignatures, AHeavySevenIsNoTwo) {
+  pagegen::SignRecipe r;
+  r.staves.push_back({pagegen::ClefKind::kTreble, 0, {7, 8}});
+  r.notes = false;
+  SetUpSignPage s = SetUpSigns(r);
+  ASSERT_TRUE(s.ok) << s.error;
+  const SignProbe probe = s.Probe(0);
+  const auto& t = s.page.staves[0];
+  int L[5];
+  StaffLinesAt(probe.staff, t.timeBox.left, L);
+  Rect16 upper, lower;
+  int lines[5];
+  SplitTimeSignatureBox(probe, Rect16(t.timeBox.left, L[0], t.timeBox.right, L[4]), &upper, &lower, lines);
+  // The columns of the 7's ink between the top line and the middle line: out from its middle
+  // to the first white column on either side (the rows of the line through it and next to the
+  // lines above and below left out).
+  auto inked = [&](int x) {
+    for (int y = upper.top + 2; y < upper.bottom - 2; ++y)
+      if (std::abs(y - lines[1]) > 2 && IsBlackAt(probe.page, x, y)) return true;
+    return false;
+  };
+  int inkLeft = (upper.left + upper.right) / 2, inkRight = inkLeft;
+  while (inked(inkLeft - 1)) --inkLeft;
+  while (inked(inkRight)) ++inkRight;
+  ASSERT_LT(inkLeft, inkRight);
+  const Rect16 seven(int16_t(inkLeft), upper.top, int16_t(inkRight), upper.bottom);
+  EXPECT_NE(ClassifyDigit(probe, seven, lines[1]), 2) << seven.left << ".." << seven.right;
+  EXPECT_NE(ReadDigitOrPair(probe, seven, lines[1]), 2) << seven.left << ".." << seven.right;
 }
 
 TEST(TimeSignatures, ABarlineIsNoTimeSignature) {

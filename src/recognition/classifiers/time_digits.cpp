@@ -302,6 +302,13 @@ namespace {
 // the digit's width: the single pixels a thin stroke's edge wavers by are no rise or fall.
 constexpr int kNineStepPerWidth = 16;
 
+// A 2's bar along the bottom reaches across most of the digit: its widest row in the box's
+// bottom quarter holds at least this many eighths of the width in ink (the engraver's 2 about
+// six and a half, its wavy bar rising to the right). A 7's stem ends there too, and a heavy one
+// (a third of the width and more) fills as much of that quarter on the mean as a 2 does, but no
+// row of it reaches half the width.
+constexpr int kTwoBarEighthsOfWidth = 5;
+
 // A closed hole is followed over at least this many rows; a bay open to a side (a 3's, a
 // 5's, a 6's top) may be shallower: at small sizes the ball of the stroke's end leaves only
 // two or three rows between it and the body.
@@ -587,7 +594,8 @@ int ClassifyDigit(const SignProbe& p, const Rect16& B, int yL) {
   const bool T2c = MeanInRange(d.RL, 1, (h + 2) / 4) >= (w2 + 2) / 4 &&
                    MeanInRange(d.RL, (3 * h + 2) / 4, h - 2) >= (w2 + 2) / 4 - 1;
   const bool T2d = d.CL.max - MeanInRange(d.CL, w >> 2, 3 * w / 4) <= (2 * (h / 2)) / 5;
-  if (T2a && T2b && T2c && T2d) {
+  const bool T2e = 8 * MaxIndexInRange(d.RP, (3 * h + 2) / 4, h - 1) >= kTwoBarEighthsOfWidth * w;
+  if (T2a && T2b && T2c && T2d && T2e) {
     // The white bay left of the diagonal narrows downward.
     int falls = 0, rises = 0, prev = -1;
     bool started = false;
