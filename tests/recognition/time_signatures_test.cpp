@@ -121,10 +121,11 @@ int VotedStartTimeSignature(const SignProbe& probe) {
 // what was read: at 200 dpi it refused the cut time of two systems, whose stroke stops short of
 // the outer lines and, the lines a pixel thinner there, fell a pixel short of three spaces; and
 // speckled, a common time whose top space held a speck (a mean of one pixel a row where the
-// check asked for none).
+// check asked for none). At 200 dpi the 12/8 after three flats lost the thin edges of its 1 and 2
+// to the box's margin (38 of 39).
 TEST(TimeSignatures, TheEngraversSignaturesAfterEveryKeyAreReadAtEachSystemStartInEveryPrint) {
-  const int held[] = {39, 39, 39, 39, 39, 38};  // of 39 systems, in the order of the prints
-  const int voted[] = {39, 39, 39, 39, 39, 38};  // of them, kept by the system's vote
+  const int held[] = {39, 39, 39, 39, 39, 39};  // of 39 systems, in the order of the prints
+  const int voted[] = {39, 39, 39, 39, 39, 39};  // of them, kept by the system's vote
   static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
   static_assert(std::size(voted) == std::size(pagegen::kPrintVariants));
   for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
@@ -217,6 +218,38 @@ TEST(TimeSignatures, TheVoteKeepsACommonTimeWhoseArmRisesLittleAt200Dpi) {
   EXPECT_EQ(vote.numerator, 0);
   EXPECT_EQ(vote.denominator, kCommonTimeResult);
   EXPECT_EQ(staves[0].result, kCommonTimeResult);
+}
+
+// The 12/8 of the engraver's pages at 200 dpi: the 1's flag holds ink above the 1's middle
+// only, the 2's last column below its middle only. Columns white through one part of the half
+// were taken for the box's margin, which cut both away, and the 1 and the 2 left were no pair of
+// digits. Each case is read right of the key before it (the last accidental's columns), or at the
+// system's start after its clef and key.
+TEST(TimeSignatures, AOneAndATwoKeepTheirThinEdgesAt200Dpi) {
+  const struct {
+    const char* page;
+    size_t system;
+    int keyLeft, keyRight;  // the last accidental's columns; 0, 0 at the system's start
+  } cases[] = {
+      {"time_keys_1", 12, 1338, 1347},  // thirteenth system, last bar: after the naturals of seven flats
+      {"time_keys_2", 9, 1019, 1031},   // tenth system, fourth bar: after two flats
+      {"time_keys_2", 12, 0, 0},        // thirteenth system's start: after three flats
+  };
+  for (const auto& c : cases) {
+    EngravedSignPage page = SetUpEngravedSignPage(c.page, "200dpi");
+    ASSERT_TRUE(page.ok) << page.error;
+    const SignProbe probe = page.Probe(c.system);
+    int got = 0;
+    if (c.keyRight == 0) {
+      got = ReadStartTimeSignature(probe);
+    } else {
+      int L[5];
+      StaffLinesAt(probe.staff, c.keyLeft, L);
+      Rect16 box(int16_t(c.keyLeft), int16_t(L[0]), int16_t(c.keyRight), int16_t(L[4]));
+      got = ReadTimeSignatureAfter(probe, &box);
+    }
+    EXPECT_EQ(got, TimeResult(12, 8)) << c.page << " system " << c.system << std::hex << ": read " << got;
+  }
 }
 
 TEST(TimeSignatures, NumbersThatNoTimeSignatureHasAreRejected) {

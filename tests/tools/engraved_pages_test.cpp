@@ -481,7 +481,10 @@ struct SignaturePage {
 // speckled 0.842 and turned 0.942, the third speckled 0.878). At 200 dpi the system's vote
 // dropped the common time after five flats on the second page: its second look asked the C's
 // lower arm to rise two pixels over its neighbours, which the arm missed by one (62 read, F1
-// 0.520).
+// 0.520). At 200 dpi too, the box of a 12 lost the 1's flag and the 2's last column, each inked
+// in one part of the half only and taken for margin, and no pair of digits fitted the rest: three
+// 12/8 were not read (the first page 64 read, the second 63 with the common time mended, F1
+// 0.733).
 // The pages never change clef, yet a time signature in the gap after a key change (the 3 over the
 // 2 of 3/2) was found as a small treble clef and written as a clef change: twelve systems of the
 // three pages across the prints, the second page's clean print among them.
@@ -499,8 +502,8 @@ struct SignaturePage {
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {1.000, 1.000, 1.000, 0.989, 0.986, 1.000}, {65, 65, 65, 65, 65, 64}},
-    {"time_keys_2", {1.000, 1.000, 1.000, 1.000, 0.964, 0.733}, {65, 65, 65, 65, 65, 63}},
+    {"time_keys_1", {1.000, 1.000, 1.000, 0.989, 0.986, 1.000}, {65, 65, 65, 65, 65, 65}},
+    {"time_keys_2", {1.000, 1.000, 1.000, 1.000, 0.964, 0.986}, {65, 65, 65, 65, 65, 65}},
     {"time_keys_3", {1.000, 1.000, 1.000, 0.986, 0.986, 1.000}, {65, 65, 65, 65, 65, 65}},
 };
 // clang-format on

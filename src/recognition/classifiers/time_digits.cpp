@@ -245,13 +245,16 @@ void TrimBoxColumns(const SignProbe& p, Rect16* box) {
   const int t = box->top, b = box->bottom, h = b - t, w = box->right - box->left;
   if (h < 4 || w < 1) return;
   const int g = (h + 4) / 8, ya = t + h / 4, yb = b - h / 4, mid = (t + b) >> 1;
-  // A margin column is white through most of the upper or the lower half of the box. Specks
-  // are paper there: one beside a digit would otherwise widen its box by its own columns.
+  // A margin column is white through most of the upper and the lower half of the box: a digit's
+  // edge may hold ink in one half only (the flag of a 1, the right end of a 2's bar), and taking
+  // such columns for margin cut a 12 at 200 dpi to a box no pair of digits fitted. Specks are
+  // paper there: one beside a digit would otherwise widen its box by its own columns.
   auto margin = [&](int x) {
     const Run a = CleanColumnRunAt(p.page, x, ya);
-    if (!a.black && a.start - t < g && a.end > mid - g) return true;
+    const bool up = !a.black && a.start - t < g && a.end > mid - g;
     const Run c = CleanColumnRunAt(p.page, x, yb);
-    return !c.black && c.start < mid + g && c.end > b - g;
+    const bool lo = !c.black && c.start < mid + g && c.end > b - g;
+    return up && lo;
   };
   int net = 0, left = box->left, right = box->right;
   const int limit = w;  // an edge moves at most the box's width either way
