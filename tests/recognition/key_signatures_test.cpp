@@ -347,5 +347,39 @@ TEST(KeySignatures, AStartPrintsNoKeyOnlyWhereTheClefIsFollowedByItsTimeSignatur
   }
 }
 
+// The second engraver's key of one flat at every staff start of a song of treble and bass
+// staves (engraved/tuplets_song), in every print. Thinner and speckled, the bass flat of the
+// first system, whose thin stem breaks up, was passed over for the upright of the time
+// signature's 4 after it and the key lost; so was the treble flat of the fourth system. At 200
+// dpi the treble flat of the third system is not read.
+TEST(KeySignatures, TheSecondEngraversKeyIsReadAtEachStaffStartInEveryPrint) {
+  const int held[] = {8, 8, 8, 8, 8, 7};  // of 8 staves, in the order of the prints
+  static_assert(std::size(held) == std::size(pagegen::kPrintVariants));
+  int format = 0;
+  const ShellPtr shell = LoadImageFile(JoinPath(VUVOZE_TEST_DATA_DIR, "engraved/tuplets_song.tif"), &format);
+  ASSERT_TRUE(shell && GetListCount(shell.get()) == 1);
+  for (size_t v = 0; v < std::size(pagegen::kPrintVariants); ++v) {
+    const std::string variant(pagegen::kPrintVariants[v]);
+    const ImagePtr printed = pagegen::PrintVariant(*GetListItem(shell.get(), 0), variant);
+    ASSERT_NE(printed, nullptr) << variant;
+    ASSERT_EQ(SetUpPage(PageAsRecognised(*printed)), 1) << variant;
+    ASSERT_EQ(Geo().m_pStavesTable->staffCount, 8) << variant;
+    std::vector<int16_t> work(size_t(SignWorkWords(Geo())), 0);
+    int right = 0;
+    std::string misses;
+    for (int k = 0; k < 8; ++k) {
+      const SignProbe probe{Geo(), Geo().m_pStavesTable->entries[k], work.data()};
+      Rect16 clefBox, boxes[kKeyAreaBoxes];
+      const int clef = RecognizeStaffStartClef(probe, &clefBox);
+      EXPECT_EQ(clef, k % 2 == 0 ? kClefTreble : kClefBass) << variant << " staff " << k;
+      for (Rect16& b : boxes) b = clefBox;
+      const int key = FindKeySignature(probe, true, clef, boxes);
+      right += key == (kKeyFlats | 1);
+      if (key != (kKeyFlats | 1)) misses += " staff " + std::to_string(k) + ";";
+    }
+    EXPECT_GE(right, held[v]) << variant << ":" << misses;
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test

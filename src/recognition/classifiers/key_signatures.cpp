@@ -80,6 +80,27 @@ const int* KeySignatureOrder(int clefType, bool flats) {
 // right of the last one is asked whether it is the time signature that follows the key.
 constexpr int kKeyChangeTimeGapShift = 3;
 
+// Clean paper at least this part of a staff space wide (10 pixels at 300 dpi, 7 at 200) ends a
+// symbol: a key's accidentals stand closer, a time signature or a note after the key further.
+constexpr int kSymbolGapPercentOfSpace = 50;
+
+// The window from `window`'s left edge to the end of the first symbol in it (where clean paper
+// of the gap's width begins); `window` itself when nothing ends in it.
+Rect16 FirstSymbolWindow(const SignProbe& p, const Rect16& window) {
+  const int gap = std::max(1, ((StaffHeightOf(p.staff) + 2) >> 2) * kSymbolGapPercentOfSpace / 100);
+  int x = FirstSymbolColumn(p, window.left, window.right);
+  while (x < window.right) {
+    const int clean = x + 1;
+    x = FirstSymbolColumn(p, clean, std::min<int>(clean + gap, window.right));
+    if (x >= clean + gap) {
+      Rect16 first = window;
+      first.right = int16_t(clean);
+      return first;
+    }
+  }
+  return window;
+}
+
 int SearchKeyAccidentals(const SignProbe& p, Rect16 area[kKeyAreaBoxes], bool flats, const int* order, KeyVeto veto,
                          bool retries) {
   const int S = StaffHeightOf(p.staff), U = p.page.m_nRecogUnit;
@@ -90,7 +111,16 @@ int SearchKeyAccidentals(const SignProbe& p, Rect16 area[kKeyAreaBoxes], bool fl
   area[0].right = int16_t(std::min(area[0].left + (atStart ? S : ((S + 1) >> 1) + ((S + 2) >> 2)), pageRight));
   // The probe: is the first accidental there at all?
   Rect16 found = area[0];
-  if (Match(p, &found, flats, order[0], retries) <= 0) return 0;
+  if (Match(p, &found, flats, order[0], retries) <= 0) {
+    // A flat whose thin stem light print has broken up is no longer the tallest stroke near its
+    // staff position: the matcher takes the upright of the time signature's 4 after it for its
+    // stem and fails. At the staff's start it is looked at again alone, up to where it ends.
+    if (!atStart) return 0;
+    const Rect16 first = FirstSymbolWindow(p, area[0]);
+    if (first.right >= area[0].right) return 0;
+    found = first;
+    if (Match(p, &found, flats, order[0], retries) <= 0) return 0;
+  }
   if (atStart) {
     Rect16 copy = found;
     if (LooksLikeTimeSignature(p, &copy)) return 0;
