@@ -45,6 +45,11 @@ class InkPage {
     return p;
   }
 
+  int Open(CNoteRecord& head) const {
+    const std::vector<int16_t> p = Profile(head.box, 0);
+    return OpenHeadTest(head, HeadProfile{p.data(), head.box.Width()}, params);
+  }
+
   int Filled(CNoteRecord& head, int16_t poison = 0) const {
     const std::vector<int16_t> p = Profile(head.box, poison);
     return FilledHeadTest(head, HeadProfile{p.data(), head.box.Width()}, params);
@@ -57,6 +62,18 @@ class InkPage {
   std::vector<int16_t> m_buffers[kWorkBufferCount];
   WorkBufferTable m_table{};
 };
+
+// Ink drawn from rows of text ('#' ink) with their first column at x = left and their first row
+// at y = top; a row of ink alone is a staff line, drawn across the page.
+std::function<bool(int, int)> ArtInk(const std::vector<std::string>& rows, int left, int top) {
+  return [&rows, left, top](int x, int y) {
+    const int fx = x - left, fy = y - top;
+    if (fy < 0 || fy >= int(rows.size())) return false;
+    const std::string& row = rows[size_t(fy)];
+    if (row.find('.') == std::string::npos) return true;
+    return fx >= 0 && fx < int(row.size()) && row[size_t(fx)] == '#';
+  };
+}
 
 CNoteRecord HeadAt(const Rect& box, bool left) {
   CNoteRecord h;
@@ -172,13 +189,7 @@ TEST(HeadShapes, AFilledHeadIsReadBesideAStemOfAnyWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InkPage page([&](int x, int y) {
-      const int fx = x - 100, fy = y - 50;
-      if (fy < 0 || fy >= int(c.rows.size())) return false;
-      const std::string& row = c.rows[size_t(fy)];
-      if (row.find('.') == std::string::npos) return true;
-      return fx >= 0 && fx < int(row.size()) && row[size_t(fx)] == '#';
-    });
+    InkPage page(ArtInk(c.rows, 100, 50));
     ASSERT_TRUE(page.ok);
     page.params.referenceHeight = 48;
     page.params.filledHeadWidth = {14, 1, 14};
@@ -186,6 +197,102 @@ TEST(HeadShapes, AFilledHeadIsReadBesideAStemOfAnyWidth) {
     head.position = 132;
     EXPECT_EQ(page.Filled(head), 1) << "score " << head.score;
     EXPECT_EQ(head.filled, 1);
+  }
+}
+
+// Half notes of a worn copy (thinner print with specks), cut from the time-signature pages as
+// recognition sees them after thickening the thin print, each with a speck inside its head's hole
+// ('#' ink, drawn from column 100 and row 50 of the page; full rows are staff lines): a half left
+// of a stem going up in the second space, with a speck of 3 x 3 pixels in the hole's lower left,
+// and a dotted half right of a stem going down in the third space, with one of 2 x 2 in the
+// middle. The trace of the hole stopped at the speck, as
+// at the hole's end, and the heads were refused, the notes lost. The same head with its hole
+// inked, a quarter, is still no open head.
+TEST(HeadShapes, AnOpenHeadStaysOpenWithASpeckInItsHole) {
+  // clang-format off
+  const std::vector<std::string> speckLowLeft = {
+      "...........................######",
+      "#################################",
+      "#################################",
+      "#################################",
+      "...........######################",
+      ".........################...#####",
+      "........###############.....#####",
+      ".......##############........####",
+      "......#############..........####",
+      "......############..........#####",
+      ".....###########............#####",
+      ".....#########............######.",
+      ".....########............#######.",
+      "....########............########.",
+      "....######............##########.",
+      "....#####..###.......##########..",
+      "....####...###.....############..",
+      "....####...###...#############...",
+      "....###.........#############....",
+      "....####......##############.....",
+      "....#####...###############......",
+      "...#######################.......",
+      "#################################",
+      "#################################",
+  };
+  const std::vector<std::string> speckInTheMiddle = {
+      "..................................",
+      "##################################",
+      "##################################",
+      "##################################",
+      "........#######################...",
+      "......################...#####....",
+      ".....###############......####....",
+      "....##############........####....",
+      "...#############..........####....",
+      "...############..........#####....",
+      "..###########............#####....",
+      "..#########............######.....",
+      "..########......##....#######.....",
+      ".########.......##...########.....",
+      ".######............##########.....",
+      ".#####............##########......",
+      "#####...........############......",
+      "#####.........#############.......",
+      "####.........#############........",
+      "#####......##############.........",
+      "######...###############..........",
+      "#######################...........",
+      "##################################",
+      "##################################",
+      "##################################",
+  };
+  // clang-format on
+  // The first head with its hole inked up to the stem: a quarter.
+  std::vector<std::string> inked = speckLowLeft;
+  for (size_t y = 4; y <= 21; ++y) {
+    std::string& row = inked[y];
+    const size_t first = row.find('#'), last = row.rfind('#');
+    row.replace(first, last - first + 1, last - first + 1, '#');
+  }
+  const struct Case {
+    const char* what;
+    const std::vector<std::string>& rows;
+    Rect box;
+    bool leftOfStem;
+    int open;
+  } cases[] = {
+      {"speck in the hole's lower left", speckLowLeft, {104, 53, 129, 71}, true, 1},
+      {"speck in the hole's middle", speckInTheMiddle, {104, 53, 130, 72}, false, 1},
+      {"the hole inked", inked, {104, 53, 129, 71}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InkPage page(ArtInk(c.rows, 100, 50));
+    ASSERT_TRUE(page.ok);
+    page.params.openHeadWidth = {25, 1, 25};
+    CNoteRecord head = HeadAt(c.box, c.leftOfStem);
+    head.position = 131;
+    EXPECT_EQ(page.Open(head), c.open) << "score " << head.score;
+    if (c.open) {
+      EXPECT_EQ(head.filled, 0);
+    }
   }
 }
 

@@ -273,37 +273,18 @@ TEST(NoteAccuracy, TheSecondEngraversWholeNotesAreReadAlikeAt200Dpi) {
   EXPECT_EQ(alike, int(found.size()));
 }
 
-// The naturals that cancel a key before a key change are no notes. In thin or heavy print a
-// natural's strokes close round its white middle like a whole note's head; the key's area, in
-// which no head is read, took only the rows of the new key's first accidental, so a natural below
-// or above it was read as a whole note that overfilled its measure. Measures of the signature
-// pages in the prints where that happened, each held to the engraver's notes (their onsets from
-// the measure's start, 384 to a whole note, and keys): the changes from seven sharps to one flat
-// and from six flats to four sharps and to one sharp; the clean print reads them as the others
-// must.
-struct MeasureAfterNaturals {
+// A measure of an engraved page recognised in one of its prints, and the engraver's notes in it
+// (their onsets from the measure's start, 384 to a whole note, and keys).
+struct EngravedMeasure {
   const char* page;
   const char* variant;  // "" for the page as engraved
   int system, measure;
   std::vector<std::pair<int, int>> notes;  // onset, key
 };
 
-TEST(NoteAccuracy, TheNaturalsOfAKeyChangeAreReadAsNoNotes) {
-  const MeasureAfterNaturals cases[] = {
-      {"time_keys_1", "speckled", 7, 2, {{0, 64}, {96, 67}}},  // 7 sharps to 1 flat, 2/4: E4 G4
-      {"time_keys_2", "speckled", 0, 1, {{0, 73}, {96, 76}}},  // 6 flats to 4 sharps, 2/4: C#5 E5
-      {"time_keys_2", "heavier", 0, 1, {{0, 73}, {96, 76}}},
-      {"time_keys_2", "speckled", 9, 2, {{0, 69}, {144, 72}, {288, 76}}},  // 7 sharps to 1 flat, 9/8: A4 C5 E5
-      {"time_keys_3", "thinner", 2, 1, {{0, 76}, {288, 64}}},              // 6 flats to 1 sharp, 6/4: E5 E4
-      {"time_keys_3", "speckled", 2, 1, {{0, 76}, {288, 64}}},
-      {"time_keys_3", "", 2, 1, {{0, 76}, {288, 64}}},
-      // Heavier, a natural's stroke beside its thick middle passed for a grace note's stem, flag
-      // and head, which took time from the first note after the key.
-      {"time_keys_1", "heavier", 12, 4, {{0, 74}, {288, 77}}},  // 7 flats to none, 12/8: D5 F5
-      {"time_keys_2", "heavier", 3, 3, {{0, 76}, {192, 64}}},   // 7 flats to none, 2/2: E5 E4
-      {"time_keys_3", "heavier", 2, 1, {{0, 76}, {288, 64}}},
-  };
-  for (const MeasureAfterNaturals& c : cases) {
+// Each measure of the engraved pages recognised in its print holds the notes it lists.
+void ExpectMeasuresRead(const std::vector<EngravedMeasure>& measures) {
+  for (const EngravedMeasure& c : measures) {
     SCOPED_TRACE(std::string(c.page) + " " + c.variant + " system " + std::to_string(c.system) + " measure " +
                  std::to_string(c.measure));
     const RecognisedPage& page =
@@ -319,6 +300,44 @@ TEST(NoteAccuracy, TheNaturalsOfAKeyChangeAreReadAsNoNotes) {
     std::sort(read.begin(), read.end());
     EXPECT_EQ(read, c.notes);
   }
+}
+
+// The naturals that cancel a key before a key change are no notes. In thin or heavy print a
+// natural's strokes close round its white middle like a whole note's head; the key's area, in
+// which no head is read, took only the rows of the new key's first accidental, so a natural below
+// or above it was read as a whole note that overfilled its measure. Measures of the signature
+// pages in the prints where that happened, each held to the engraver's notes (their onsets from
+// the measure's start, 384 to a whole note, and keys): the changes from seven sharps to one flat
+// and from six flats to four sharps and to one sharp; the clean print reads them as the others
+// must.
+TEST(NoteAccuracy, TheNaturalsOfAKeyChangeAreReadAsNoNotes) {
+  ExpectMeasuresRead({
+      {"time_keys_1", "speckled", 7, 2, {{0, 64}, {96, 67}}},  // 7 sharps to 1 flat, 2/4: E4 G4
+      {"time_keys_2", "speckled", 0, 1, {{0, 73}, {96, 76}}},  // 6 flats to 4 sharps, 2/4: C#5 E5
+      {"time_keys_2", "heavier", 0, 1, {{0, 73}, {96, 76}}},
+      {"time_keys_2", "speckled", 9, 2, {{0, 69}, {144, 72}, {288, 76}}},  // 7 sharps to 1 flat, 9/8: A4 C5 E5
+      {"time_keys_3", "thinner", 2, 1, {{0, 76}, {288, 64}}},              // 6 flats to 1 sharp, 6/4: E5 E4
+      {"time_keys_3", "speckled", 2, 1, {{0, 76}, {288, 64}}},
+      {"time_keys_3", "", 2, 1, {{0, 76}, {288, 64}}},
+      // Heavier, a natural's stroke beside its thick middle passed for a grace note's stem, flag
+      // and head, which took time from the first note after the key.
+      {"time_keys_1", "heavier", 12, 4, {{0, 74}, {288, 77}}},  // 7 flats to none, 12/8: D5 F5
+      {"time_keys_2", "heavier", 3, 3, {{0, 76}, {192, 64}}},   // 7 flats to none, 2/2: E5 E4
+      {"time_keys_3", "heavier", 2, 1, {{0, 76}, {288, 64}}},
+  });
+}
+
+// An open head keeps its hole when a speck of a worn copy lies in it. The trace of the hole ended
+// at the speck as at the hole's end, and the head was refused: half notes and dotted halves of
+// the signature pages in thinner print with specks were lost (the rest of each measure stays
+// where it is, so nothing else moves). The clean print reads them as the speckled one must.
+TEST(NoteAccuracy, AnOpenHeadWithASpeckInItsHoleIsRead) {
+  ExpectMeasuresRead({
+      {"time_keys_1", "speckled", 9, 4, {{0, 69}, {192, 73}}},  // 3 sharps, common time: A4 C#5
+      {"time_keys_1", "", 9, 4, {{0, 69}, {192, 73}}},
+      {"time_keys_3", "speckled", 5, 2, {{0, 71}, {288, 75}}},  // 6 flats, 6/4: C flat 5 E flat 5
+      {"time_keys_3", "", 5, 2, {{0, 71}, {288, 75}}},
+  });
 }
 
 // Pages of other recipes: the beams page under other seeds, and grand staves with a group

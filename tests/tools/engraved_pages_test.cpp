@@ -233,8 +233,9 @@ constexpr GuardedPage kGuardedPages[] = {
     // Turned, a cancelling natural whose left stroke stands in the columns of the one before it
     // was missed (0.931). Thinner, speckled and turned, the digits of signatures read right were
     // also read as notes (0.881, 0.862; 0.966 turned). Thinner and speckled, cancelling naturals
-    // below the new key's first accidental were read as whole notes (0.947, 0.929).
-    {"clef_keys",      "clef_keys",    false, {1.000, 1.000, 1.000, 0.983, 0.994, 0.983}},
+    // below the new key's first accidental were read as whole notes (0.947, 0.929). Speckled, an
+    // open head with a speck in its hole was refused (0.983).
+    {"clef_keys",      "clef_keys",    false, {1.000, 1.000, 1.000, 1.000, 0.994, 0.983}},
     // The sharp after a double sharp, printed with a natural before it, was read as that
     // natural (0.855); a double sharp whose right arms end square was refused (its box left out
     // its last column, the only one with the notch between those arms); a double flat whose
@@ -500,13 +501,15 @@ struct SignaturePage {
 // warning at the line's end and no key at the next start; with no key record there the flat
 // stayed in force and the B4 of that system played as B flat, the one wrong note of the clean
 // prints (0.993; heavier 0.993 both, thinner 0.993 both, speckled 0.993 and 0.978, turned 0.957
-// and 0.979, at 200 dpi 0.726 and 0.993).
+// and 0.979, at 200 dpi 0.726 and 0.993). Speckled, a half note whose head held a speck in its
+// hole was refused, the speck taken for the hole's end, and the rest of its measure moved up (F1
+// the first page 0.989, the third 0.986).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {1.000, 1.000, 1.000, 0.989, 0.986, 1.000}, {65, 65, 65, 65, 65, 65}},
+    {"time_keys_1", {1.000, 1.000, 1.000, 1.000, 0.986, 1.000}, {65, 65, 65, 65, 65, 65}},
     {"time_keys_2", {1.000, 1.000, 1.000, 1.000, 0.964, 0.986}, {65, 65, 65, 65, 65, 65}},
-    {"time_keys_3", {1.000, 1.000, 1.000, 0.986, 0.986, 1.000}, {65, 65, 65, 65, 65, 65}},
+    {"time_keys_3", {1.000, 1.000, 1.000, 0.996, 0.986, 1.000}, {65, 65, 65, 65, 65, 65}},
 };
 // clang-format on
 

@@ -7,6 +7,7 @@
 #include "recognition/driver/stave_record.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
+#include "recognition/geometry/specks.h"
 #include "recognition/geometry/stave_params.h"
 
 namespace vuvoze {
@@ -30,6 +31,40 @@ Run ColumnRun(const CRecogPage& page, int x, int y) {
   int16_t s = int16_t(y), e = 0;
   const int c = GetColumnRun(page, x, &s, &e);
   return {c, s, e};
+}
+
+// At most this many specks are read as paper along one column of a head's hole: a hole is
+// less than a staff space high, and more small pieces than this in it are no specks but a
+// pattern of ink (a hatched or broken filled head).
+constexpr int kMostSpecksInHoleColumn = 2;
+
+// The run of column x through row y as the hole of an open head is traced: a speck of a worn copy
+// inside the hole is paper, so a run of a speck is the white around it, and a white run that stops at a
+// speck goes on past it. A speck is no part of the rim (which is larger) and a filled head has no
+// white to join, so neither changes.
+Run HoleColumnRun(const CRecogPage& page, int x, int y) {
+  Run r = ColumnRun(page, x, y);
+  int crossed = 0;
+  if (r.color == kBlack) {
+    if (!InSpeck(page, x, y)) return r;
+    // A column run ends where the column turns white: the speck's run lies between two white ones.
+    const Run above = ColumnRun(page, x, r.start - 1), below = ColumnRun(page, x, r.end);
+    r = {below.color, above.start, below.end};
+    ++crossed;
+  }
+  while (crossed < kMostSpecksInHoleColumn && r.end < page.Height() && InSpeck(page, x, r.end)) {
+    const Run after = ColumnRun(page, x, ColumnRun(page, x, r.end).end);
+    if (after.end <= r.end) break;  // the speck ends at the page's edge
+    r.end = after.end;
+    ++crossed;
+  }
+  while (crossed < kMostSpecksInHoleColumn && r.start > 0 && InSpeck(page, x, r.start - 1)) {
+    const int speckStart = ColumnRun(page, x, r.start - 1).start;
+    if (speckStart <= 0) break;  // the speck starts at the page's edge
+    r.start = ColumnRun(page, x, speckStart - 1).start;
+    ++crossed;
+  }
+  return r;
 }
 
 // Black pixels of the rectangle, counted row by row into the scratch buffer.
@@ -133,7 +168,7 @@ int OpenHeadTest(CNoteRecord& head, const HeadProfile& p, const CStaveParams& pa
   for (int idx = 3; idx <= w - 1; ++idx) {
     bool retried = false, endPass = false;
     for (;;) {
-      const Run r = ColumnRun(page, b.left + idx, probe);
+      const Run r = HoleColumnRun(page, b.left + idx, probe);
       if (r.color != kBlack) {
         if (slots.length == 0 && idx >= w / 2) return 0;  // the interior starts too far right
         if (slots.length == 0) first = idx;
@@ -173,7 +208,7 @@ int OpenHeadTest(CNoteRecord& head, const HeadProfile& p, const CStaveParams& pa
     for (int idx = w - 4; idx >= 0; --idx) {
       bool retried = false, endPass = false;
       for (;;) {
-        const Run r = ColumnRun(page, b.left + idx, probe);
+        const Run r = HoleColumnRun(page, b.left + idx, probe);
         if (r.color != kBlack) {
           if (!foundWhite) {
             if (idx <= (w + 1) / 2) {

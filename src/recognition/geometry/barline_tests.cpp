@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "recognition/geometry/barline_measure.h"
-#include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_measure.h"
 #include "recognition/geometry/run_store.h"
@@ -149,10 +148,6 @@ bool BlackAt(const CRecogPage& page, int x, int y) {
   int16_t s = int16_t(x), e = 0;
   return GetRowRun(page, &s, &e, y) == 0 && e > s;
 }
-
-// Whether the black pixel (x, y) belongs to a speck: a piece of ink (joined at sides and
-// corners) no wider and no taller than kSpeckPixels.
-bool InSpeck(const CRecogPage& page, int x, int y) { return !SmallPieceAt(page, x, x + 1, y, kSpeckPixels).empty(); }
 
 // The least ink of a column of box b, specks left out: specks of a worn page beside a bar are
 // paper to its sides, where two of them made one side of a bar look as dark as a stroke.

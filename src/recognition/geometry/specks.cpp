@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/run_store.h"
 
 namespace vuvoze {
@@ -29,5 +30,7 @@ std::vector<std::pair<int, int>> SmallPieceAt(const CRecogPage& page, int x0, in
   }
   return piece;
 }
+
+bool InSpeck(const CRecogPage& page, int x, int y) { return !SmallPieceAt(page, x, x + 1, y, kSpeckPixels).empty(); }
 
 }  // namespace vuvoze

@@ -14,4 +14,8 @@ namespace vuvoze {
 // is larger, or when none of those pixels is black.
 std::vector<std::pair<int, int>> SmallPieceAt(const CRecogPage& page, int x0, int x1, int y, int most);
 
+// Whether the black pixel (x, y) belongs to a speck: a piece of ink (joined at sides and corners)
+// no wider and no taller than kSpeckPixels (the print weight's specks). False for a white pixel.
+bool InSpeck(const CRecogPage& page, int x, int y);
+
 }  // namespace vuvoze
