@@ -340,6 +340,15 @@ TEST(NoteAccuracy, AnOpenHeadWithASpeckInItsHoleIsRead) {
   });
 }
 
+// A time signature read as a rest too: turned, the C of common time after a key change passed for
+// a quarter rest, and the measure's half notes came a beat late.
+TEST(NoteAccuracy, ATimeSignatureIsNoRest) {
+  ExpectMeasuresRead({
+      {"time_keys_1", "skewed", 9, 4, {{0, 69}, {192, 73}}},  // 3 sharps, common time: A4 C#5
+      {"time_keys_1", "", 9, 4, {{0, 69}, {192, 73}}},
+  });
+}
+
 // Pages of other recipes: the beams page under other seeds, and grand staves with a group
 // beamed across their two staves.
 constexpr const char* kCrossBeamsRecipe = "systems=6 seed=11 kind=piano crossbeams=1";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <map>
@@ -313,6 +314,25 @@ TEST_F(RecheckTest, TheNotesAfterATimeSignatureDropTheAccidentalsTakenFromIt) {
   RecognitionJob job{};
   passes.RunLateRecheck(page, job);
   EXPECT_EQ(notes.accidentalsDropped, (std::vector<int>{258, 258}));
+}
+
+// A rest whose middle lies inside a time signature's box is that signature misread (turned, the C
+// of common time after a key change passed for a quarter rest and took the measure's first beat);
+// it goes on every staff, and a rest beside the signature or overlapping its edge stays.
+TEST_F(RecheckTest, NoRestStaysInATimeSignature) {
+  Staves(2);
+  page.AddTimeSignatureCandidate(true, 0, Rect16(200, 60, 230, 140), 0, 4);
+  page.AddTimeSignatureCandidate(false, 1, Rect16(200, 360, 230, 440), 0, 4);
+  page.AddVerticalEvent(0, Rect16(198, 80, 232, 124), 4);   // the C read as a quarter rest
+  page.AddVerticalEvent(1, Rect16(205, 380, 225, 420), 4);  // likewise on the staff below
+  page.AddVerticalEvent(0, Rect16(236, 80, 250, 124), 4);   // a rest right of the signature
+  page.AddVerticalEvent(1, Rect16(222, 380, 260, 420), 4);  // one that only meets its edge
+  RecognitionJob job{};
+  passes.RunLateRecheck(page, job);
+  std::vector<int> left;
+  for (const CodedCandidate& r : page.m_Rests) left.push_back(r.item.rect.left);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<int>{222, 236}));
 }
 
 // Marks that are parts of other symbols go; one mark between two stems stays with the nearer.

@@ -503,13 +503,15 @@ struct SignaturePage {
 // prints (0.993; heavier 0.993 both, thinner 0.993 both, speckled 0.993 and 0.978, turned 0.957
 // and 0.979, at 200 dpi 0.726 and 0.993). Speckled, a half note whose head held a speck in its
 // hole was refused, the speck taken for the hole's end, and the rest of its measure moved up (F1
-// the first page 0.989, the third 0.986).
+// the first page 0.989, the third 0.986). Turned, the C of common time after a key change was read
+// as a quarter rest as well, which took the first beat of its measure (F1 0.986, 0.964, 0.986); at
+// 200 dpi a rest read inside a time signature of the second page did the same (0.986).
 // clang-format off
 constexpr SignaturePage kSignaturePages[] = {
   //  page          note F1: clean  heavier  thinner  speckled skewed  200dpi   signatures read right: the same
-    {"time_keys_1", {1.000, 1.000, 1.000, 1.000, 0.986, 1.000}, {65, 65, 65, 65, 65, 65}},
-    {"time_keys_2", {1.000, 1.000, 1.000, 1.000, 0.964, 0.986}, {65, 65, 65, 65, 65, 65}},
-    {"time_keys_3", {1.000, 1.000, 1.000, 0.996, 0.986, 1.000}, {65, 65, 65, 65, 65, 65}},
+    {"time_keys_1", {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}, {65, 65, 65, 65, 65, 65}},
+    {"time_keys_2", {1.000, 1.000, 1.000, 1.000, 0.978, 1.000}, {65, 65, 65, 65, 65, 65}},
+    {"time_keys_3", {1.000, 1.000, 1.000, 0.996, 1.000, 1.000}, {65, 65, 65, 65, 65, 65}},
 };
 // clang-format on
 

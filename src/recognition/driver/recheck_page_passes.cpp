@@ -119,6 +119,24 @@ void DropAccidentalsInTimeSignatures(CPageRecognizer& page) {
       }
 }
 
+// A time signature's C or digits, turned with the page, can pass for a rest (the C of common time
+// after a key change as a quarter rest), which then takes a beat of its measure before the first
+// note. The time signature, read on every staff of the system, is the surer reading: a rest whose
+// middle lies inside one of its boxes goes.
+void DropRestsInTimeSignatures(CPageRecognizer& page) {
+  auto inTimeSignature = [&](const Rect& r) {
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    for (const TimeSignatureCandidate& t : page.TimeSignatures())
+      for (int k = 0; k < t.count; ++k) {
+        const Rect& m = t.members[k];
+        if (x >= m.left && x < m.right && y >= m.top && y < m.bottom) return true;
+      }
+    return false;
+  };
+  for (int i = page.m_Rests.GetCount() - 1; i >= 0; --i)
+    if (inTimeSignature(page.m_Rests[size_t(i)].item.rect)) page.m_Rests.EraseAt(i);
+}
+
 // A key signature whose accidentals a stem's heads explain was taken from the stem.
 void DropKeySignaturesOfStems(CPageRecognizer& page) {
   INoteStages& notes = page.Notes();
@@ -361,6 +379,7 @@ void CRecognitionPagePasses::RunLateRecheck(CPageRecognizer& page, RecognitionJo
   page.m_Rests.Sort();
   page.m_KeySignatures.Sort();
   page.m_Clefs.Sort();
+  DropRestsInTimeSignatures(page);
   TrimDotsByRests(page);
   DropAccidentalsInTimeSignatures(page);
   DropKeySignaturesOfStems(page);
