@@ -983,6 +983,150 @@ TEST(LineShapes, ABracketsHookReachingTheStaffLineStillPointsAtTheStaff) {
   }
 }
 
+// The italic 3 of a bracket lying on a staff's bottom line, cut from its page at 300 dpi: its
+// foot and lower bowl reach below the line, which the engraver breaks under it.
+const std::vector<const char*> kThreeOnTheBottomLine = {
+    "........######...", ".......#...####..", "......#......###.", ".....#.......###.", ".............###.",
+    ".............###.", ".............###.", "............###..", "...........###...", ".........###.....",
+    "......#####......", ".....########....", ".........####....", "..........####...", "...........###...",
+    "...........###...", "...........###...", "...........###...", "...........###...", "...........##....",
+    "...........##....", "..........##.....", "###......##......", "#####...##.......", "########........."};
+
+// A staff of spacing 19 (lines three rows thick about rows 232-308) whose bottom line carries a
+// tuplet bracket under the notes as one engraver sets it over high notes: the bracket's line
+// (rows 304-306) lies on the staff line (rows 307-309), one stroke with it, its hooks reaching
+// eight rows up into the staff at columns `left` and `right` - 1; both lines are broken from
+// `gapLeft` to `gapRight` by the 3. `hooksUp` false: the hooks hang below the staff line.
+struct OnLineBracket {
+  int left, gapLeft, gapRight, right;
+};
+Ink StaffWithBracketOnItsBottomLine(const OnLineBracket& b, bool withThree, bool hooksUp = true) {
+  std::vector<Ink> parts;
+  for (int k = 0; k < 4; ++k) parts.push_back(Box(0, 231 + 19 * k, 600, 234 + 19 * k));
+  parts.push_back(Box(0, 307, b.gapLeft, 310));
+  parts.push_back(Box(b.gapRight, 307, 600, 310));
+  parts.push_back(Box(b.left, 304, b.gapLeft, 307));
+  parts.push_back(Box(b.gapRight, 304, b.right, 307));
+  const int hookTop = hooksUp ? 296 : 310;
+  parts.push_back(Box(b.left, hookTop, b.left + 3, hookTop + 8));
+  parts.push_back(Box(b.right - 3, hookTop, b.right, hookTop + 8));
+  if (withThree) parts.push_back(Pixels((b.gapLeft + b.gapRight) / 2 - 8, 293, kThreeOnTheBottomLine));
+  return Any(parts);
+}
+// The bracket over an eighth triplet (beamed) and one over a quarter triplet (no beam), their
+// columns as on their pages; and no bracket, only the 3 in the staff line's break.
+constexpr OnLineBracket kEighthsOnTheLine{57, 155, 187, 285};
+constexpr OnLineBracket kQuartersOnTheLine{48, 177, 209, 338};
+constexpr OnLineBracket kOnlyTheThree{155, 155, 187, 187};
+
+// The eighth triplet's bracket on its page scanned at 200 dpi (spacing 12, lines about rows
+// 257-305): the bracket's line two rows (303-304) on the staff line's two, hooks five rows
+// high at columns 45-47 and 195-197, the 3 fallen apart into pieces in the break (110-132),
+// cut from that page.
+const std::vector<const char*> kThreeOnTheBottomLineAt200Dpi = {
+    "..............", "......#..##...", "..........##..", "..........##..", "..........##..", "..........#...",
+    ".........#....", "......###.....", ".......###....", "........###...", ".........##...", ".........##...",
+    ".........##...", ".........#....", ".........#....", "..#.....#.....", "..###.........", ".............."};
+Ink StaffWithBracketOnItsBottomLineAt200Dpi() {
+  std::vector<Ink> parts;
+  for (int k = 0; k < 4; ++k) parts.push_back(Box(0, 257 + 12 * k, 600, 259 + 12 * k));
+  for (const auto& [from, to] : {std::pair{0, 110}, std::pair{132, 600}}) parts.push_back(Box(from, 305, to, 307));
+  parts.push_back(Box(45, 303, 110, 305));
+  parts.push_back(Box(132, 303, 198, 305));
+  parts.push_back(Box(45, 298, 48, 303));
+  parts.push_back(Box(195, 298, 198, 303));
+  parts.push_back(Pixels(114, 295, kThreeOnTheBottomLineAt200Dpi));
+  return Any(parts);
+}
+
+// The page's staff for those brackets: W 24, beams 12 thick, column level 17, 300 dpi (at
+// 200 dpi: W 16, column level 11).
+void MeasuredAsOnTheirPage(Drawn& d, int dpi = 300) {
+  Geo().SetUnits(dpi);
+  d.table.entries[0].level = dpi == 300 ? 17 : 11;
+  d.params.openHeadWidth = dpi == 300 ? RunningMean{24, 1, 24} : RunningMean{16, 1, 16};
+  d.loc.SelectStaff(0);
+}
+
+// A tuplet bracket lying on the staff's bottom line is read: its rows were taken for the staff's
+// and never looked at as a bracket, and the triplet of unbeamed notes under it was lost. Its
+// hooks reaching into the staff and its 3 are what tell it from the staff line; what stands on
+// or by the line without them stays nothing.
+TEST(LineShapes, ABracketLyingOnTheStaffsBottomLineIsRead) {
+  // Quarter notes with heads on the bottom line (rows 299-317, a head width and a pixel wide),
+  // stems rising from their right sides to row 240.
+  auto headsOnTheLine = [](std::vector<int> lefts) {
+    std::vector<Ink> parts;
+    for (const int x : lefts) {
+      parts.push_back(Box(x, 299, x + 25, 318));
+      parts.push_back(Box(x + 22, 240, x + 25, 299));
+    }
+    return Any(parts);
+  };
+  const Ink three = StaffWithBracketOnItsBottomLine(kOnlyTheThree, true);
+  const struct {
+    const char* name;
+    Ink ink;
+    bool found;
+    OnLineBracket at = kEighthsOnTheLine;
+    int dpi = 300;
+  } cases[] = {
+      {"an eighth triplet's bracket", StaffWithBracketOnItsBottomLine(kEighthsOnTheLine, true), true},
+      {"a quarter triplet's bracket", StaffWithBracketOnItsBottomLine(kQuartersOnTheLine, true), true,
+       kQuartersOnTheLine},
+      // Its hooks reach the staff line's far edge: short of it they were shorter than a hook's
+      // least length.
+      {"the eighth triplet's bracket at 200 dpi", StaffWithBracketOnItsBottomLineAt200Dpi(), true, {45, 0, 0, 198}, 200},
+      {"the bracket without its 3", StaffWithBracketOnItsBottomLine(kEighthsOnTheLine, false), false},
+      {"its hooks hanging below the staff line", StaffWithBracketOnItsBottomLine(kEighthsOnTheLine, true, false),
+       false},
+      {"heads on the line, stems up, either side of a 3", Any({three, headsOnTheLine({100, 230})}), false},
+      {"a stem ending on the line by a 3, a ledger line under the staff",
+       Any({three, Box(120, 250, 123, 307), Box(200, 326, 240, 329), Box(232, 326, 235, 380)}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawn d(c.ink, c.dpi == 300 ? 232 : 258, c.dpi == 300 ? 19 : 12, c.dpi == 300 ? 12 : 8);
+    ASSERT_TRUE(d.ok);
+    MeasuredAsOnTheirPage(d, c.dpi);
+    const std::vector<const CLineCandidate*> complete = CompleteBrackets(d, 200, 400);
+    EXPECT_EQ(complete.size(), c.found ? 1u : 0u);
+    if (!c.found || complete.size() != 1) continue;
+    EXPECT_EQ(complete[0]->side, 1) << "hooks up: under its notes";
+    EXPECT_EQ(complete[0]->staff, 0);
+    EXPECT_EQ(std::vector<int>({complete[0]->rect.left, complete[0]->rect.right}),
+              std::vector<int>({c.at.left, c.at.right}));
+  }
+}
+
+// One bracket is one triplet: both halves found apart, each completing itself across the 3,
+// make it once; and the beam of three it lies under, its 3 beyond the staff line, adds none.
+TEST(LineShapes, ABracketReadTwiceOrWithItsBeamIsOneTriplet) {
+  const OnLineBracket& b = kEighthsOnTheLine;
+  // The beam's near side 43 rows over the bracket's line, as on the page: the 3 is read beyond
+  // the staff line, not by the beam.
+  Drawn d(Any({StaffWithBracketOnItsBottomLine(b, true), Box(b.left + 11, 252, b.right - 10, 261)}), 232, 19, 12);
+  ASSERT_TRUE(d.ok);
+  MeasuredAsOnTheirPage(d);
+  d.loc.findTriplets = true;
+  for (const bool left : {true, false}) {
+    auto half = std::make_unique<CLineCandidate>();
+    half->side = 1;
+    if (left)
+      half->SetLeftEnd(b.left, 296, b.gapLeft, 304);
+    else
+      half->SetRightEnd(b.gapRight, 296, b.right, 304);
+    half->SetStaff(0, 1);
+    d.loc.brackets.push_back(std::move(half));
+  }
+  d.loc.beams = {LineBeam{0, 3, true, {b.left + 11, 252}, {b.right - 10, 252}}};
+  d.loc.Detectors().FinishBrackets(d.loc);
+  int complete = 0;
+  for (const auto& c : d.loc.brackets)
+    if (c && !c->leftEnd.IsEmpty() && !c->rightEnd.IsEmpty()) ++complete;
+  EXPECT_EQ(complete, 1);
+}
+
 // An arc under a staff, its apex at the bottom: the bottom edge at row `apex` over the middle
 // `flat` columns, rising as a parabola to row `ends` at x `left` and `right`; `thick` rows thick
 // in the middle, thinning to a row at the ends.

@@ -283,11 +283,13 @@ constexpr GuardedPage kGuardedPages[] = {
     // head widths a curved bracket's apex was allowed (0.967). A 3 broken by thin print (and at
     // 200 dpi) was read between a bracket's halves and beyond a curve, never under a beam of
     // three: the two beamed triplets of the last system's first measure and the triplet under
-    // the bracket lying on the second system's bottom line in its third measure (a bracket on a
-    // staff line is no run the bracket search examines; its beam and 3 give the triplet) were
-    // played as eighths (0.913 thinner and speckled, 0.928 at 200 dpi). Thinner and speckled,
-    // the bass staff's key flat in the first system, whose thin stem the print breaks up, was
-    // passed over for the upright of the 4 after it, and its B flats played as B (0.981, 0.966).
+    // the bracket lying on the second system's bottom line in its third measure were played as
+    // eighths (0.913 thinner and speckled, 0.928 at 200 dpi). That bracket, its line merged with
+    // the staff line, was never looked at as a bracket (its beam and 3 gave the triplet); it is
+    // read in every print now, and the beam's reading of the same triplet is dropped. Thinner
+    // and speckled, the bass staff's key flat in the first system, whose thin stem the print
+    // breaks up, was passed over for the upright of the 4 after it, and its B flats played as B
+    // (0.981, 0.966).
     {"tuplet_brackets", "tuplet_brackets", false, {1.000, 1.000, 1.000, 0.995, 1.000, 1.000}},
     {"tuplets_song",   "tuplets_song", false, {1.000, 0.995, 1.000, 0.986, 0.995, 0.995}},
     // Down-bow and up-bow marks over notes on every staff position (0.600, 0.618, 0.592, 0.588,

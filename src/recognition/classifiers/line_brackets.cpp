@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "recognition/classifiers/line_symbol_classifiers.h"
 #include "recognition/classifiers/sign_profiles.h"
@@ -31,6 +32,8 @@ constexpr int kMinHookPixelsDpi = 300;
 constexpr double kMaxHookLevels = 1.5;
 // A staff line's modelled middle row may stand off the line's true middle by this many rows.
 constexpr int kStaffLineModelRows = 1;
+// Rows of a staff line around its middle that no row is within: none is a staff line's.
+constexpr int kNoStaffRows = -1;
 // The number beside a bracket's line starts this share of a line spacing (plus two pixels)
 // from the line.
 constexpr int kNumberGapSpacingDiv = 5;
@@ -60,6 +63,10 @@ constexpr int kNumberReachLevels = 2;
 // pixels off at 300 dpi, head width 24; 2 to 3 at 200 dpi, head width 16).
 constexpr double kBrokenBeamNumberSpacings = 2.5;
 constexpr double kBrokenBeamNumberOffHeads = 0.35;
+// A bracket's line lying on the staff's bottom line, merged with it, has its rows within this
+// many line spacings of the line's middle, on the staff's side (4 to 5 rows at 300 dpi, spacing
+// 19, clean and heavier; 3 at 200 dpi, spacing 12).
+constexpr double kOnLineSpacings = 0.4;
 
 int Level(const CLineLocalizer& loc) { return loc.currentEntry ? loc.currentEntry->level : 0; }
 int Spacing(const CLineLocalizer& loc) { return loc.currentEntry ? loc.currentEntry->spacing : 0; }
@@ -73,6 +80,12 @@ bool IsComplete(const CLineCandidate& b) { return !b.leftEnd.IsEmpty() && !b.rig
 bool MeetsCompleteBracket(const CLineLocalizer& loc, const Rect& r) {
   for (const auto& b : loc.brackets)
     if (b && IsComplete(*b) && Intersects(b->rect, r)) return true;
+  return false;
+}
+
+bool MeetsOtherCompleteBracket(const CLineLocalizer& loc, const CLineCandidate& c) {
+  for (const auto& b : loc.brackets)
+    if (b && b.get() != &c && IsComplete(*b) && Intersects(b->rect, c.rect)) return true;
   return false;
 }
 
@@ -170,6 +183,14 @@ bool OutsideStaff(const CLineLocalizer& loc, const Rect& run) {
   return run.top < top || run.top > top + loc.referenceHeight;
 }
 
+// A run inside the staff within kOnLineSpacings of its bottom line: the line of a bracket under
+// the notes lying on that line, merged with it. (Over the notes, brackets stand clear of the
+// top line.)
+bool OnBottomLine(const CLineLocalizer& loc, const Rect& run) {
+  const int bottom = loc.BottomLineAt((run.left + run.right) / 2);
+  return run.top < bottom && bottom - run.top <= std::lround(kOnLineSpacings * Spacing(loc));
+}
+
 }  // namespace
 
 bool CLineCandidate::JoinHalf(CLineCandidate& half, CLineLocalizer& loc) {
@@ -198,7 +219,9 @@ bool CLineCandidate::JoinHalf(CLineCandidate& half, CLineLocalizer& loc) {
 }
 
 bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
-  if (!loc.page || !loc.currentEntry || !OutsideStaff(loc, found)) return false;
+  if (!loc.page || !loc.currentEntry) return false;
+  const bool onLine = !OutsideStaff(loc, found);
+  if (onLine && !OnBottomLine(loc, found)) return false;
   const int W = loc.openHeadWidth.mean, G = Level(loc), S = Spacing(loc), y = found.top;
   if (found.right - found.left < W) return false;
   // The other rows of a bracket's line (as thick as a beam at most) are part of it.
@@ -206,13 +229,17 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
   for (const auto& e : loc.brackets)
     if (e && y >= e->rect.top - N && y <= e->rect.bottom + N && found.left < e->rect.right && found.right > e->rect.left)
       return false;
-  const Rect run = loc.ExtendAlongStrokes(found, false, nullptr);
+  // Followed along its strokes, a line lying on a staff line would run on along that line.
+  const Rect run = onLine ? found : loc.ExtendAlongStrokes(found, false, nullptr);
   const int part = int(kHookPartHeads * W);
   // A staff line's rows: half its thickness either side of its middle, and a row for the
   // line model's rounding.
   const int staffRows = StaffLineThickness(*loc.page, *loc.currentEntry) / 2 + kStaffLineModelRows;
-  const Hook left = LongestHook(loc, run.left, run.left + part, y, 1, part, G, staffRows);
-  const Hook right = LongestHook(loc, run.right - part, run.right, y, -1, part, G, staffRows);
+  // A line lying on a staff line is one stroke with it: its hooks reach to the staff line's far
+  // edge.
+  const int hookStaffRows = onLine ? kNoStaffRows : staffRows;
+  const Hook left = LongestHook(loc, run.left, run.left + part, y, 1, part, G, hookStaffRows);
+  const Hook right = LongestHook(loc, run.right - part, run.right, y, -1, part, G, hookStaffRows);
   for (int x = run.left + part; x < run.right - part; ++x) {
     const LineRun c = ColumnRunThrough(*loc.page, x, y);
     if (c.black && c.end - c.start > kMaxMiddleColumnLevels * G) return false;
@@ -225,7 +252,8 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
   const int o = left.length, b = right.length;
   if (2 * o >= b && 2 * b >= o) {
     // Both hooks: the number stands beside the line, between them.
-    if (left.direction != right.direction) return false;
+    // On the staff line the hooks reach up to the notes, into the staff.
+    if (left.direction != right.direction || (onLine && left.direction < 0)) return false;
     c->side = left.direction;
     const int top = c->side > 0 ? y - longer : y, bottom = c->side > 0 ? y : y + longer;
     const int xm = (run.left + run.right) / 2;
@@ -238,6 +266,7 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
   } else {
     // One hook: half a bracket, broken by its number.
     const Hook& hook = o > b ? left : right;
+    if (onLine && hook.direction < 0) return false;
     c->side = hook.direction;
     const int top = c->side > 0 ? y - hook.length : y, bottom = c->side > 0 ? y : y + hook.length;
     if (o > b)
@@ -331,7 +360,14 @@ void FindBeamTriplets(CLineLocalizer& loc) {
     c->SetStaff(staff, loc.staffCount);
     c->SetLeftEnd(beam.left.x - (beam.below ? 0 : W / 2), box.top, box.left, box.bottom);
     c->SetRightEnd(box.right, box.top, beam.right.x + (beam.below ? W / 2 : 0), box.bottom);
-    if (!MeetsCompleteBracket(loc, c->rect)) loc.brackets.push_back(std::move(c));
+    // A bracket read between the beam and its number (one lying on the staff line the number
+    // stands beyond) is this triplet already.
+    Rect span = c->rect;
+    if (beam.below)
+      span.top = std::min(span.top, std::max(beam.left.y, beam.right.y));
+    else
+      span.bottom = std::max(span.bottom, std::min(beam.left.y, beam.right.y));
+    if (!MeetsCompleteBracket(loc, span)) loc.brackets.push_back(std::move(c));
   }
 }
 
@@ -344,7 +380,11 @@ void CLineSymbolClassifiers::FinishBrackets(CLineLocalizer& loc) {
     if (!b || IsComplete(*b) || b->staff < 0 || b->staff >= loc.staffCount) continue;
     loc.SelectStaff(b->staff);
     b->CompleteBracket(loc);
+    // Both halves of one bracket, neither taking the other in when found, each complete
+    // themselves across the number: the one completed second is the same bracket again.
+    if (IsComplete(*b) && MeetsOtherCompleteBracket(loc, *b)) b.reset();
   }
+  std::erase(loc.brackets, nullptr);
   FindBeamTriplets(loc);
 }
 
