@@ -292,6 +292,13 @@ constexpr GuardedPage kGuardedPages[] = {
     // (0.981, 0.966).
     {"tuplet_brackets", "tuplet_brackets", false, {1.000, 1.000, 1.000, 0.995, 1.000, 1.000}},
     {"tuplets_song",   "tuplets_song", false, {1.000, 0.995, 1.000, 0.986, 0.995, 0.995}},
+    // Quarter triplets of high notes whose brackets the second engraver lays on the staff's
+    // bottom line, merged with it (0.647 in every print, 0.629 turned, before): the bracket's
+    // line stood in the staff's rows, never looked at as a bracket, and each triplet played as
+    // quarters. Turned and set straight again, the line steps from row to row, each row a short
+    // run of a half (0.895 while only that run was taken); the turned print plays a note more
+    // at the start. Speckled, specks beside the broken 3 of the second bracket spoil it.
+    {"triplets_on_line", "triplets_on_line", false, {1.000, 1.000, 1.000, 0.919, 0.974, 1.000}},
     // Down-bow and up-bow marks over notes on every staff position (0.600, 0.618, 0.592, 0.588,
     // 0.694, 0.648 before): a down-bow's bar, its legs hanging towards the note under it, was
     // taken for a beam over that note's stem, which took the note into its middle and lost it.

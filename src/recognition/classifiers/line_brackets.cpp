@@ -67,6 +67,8 @@ constexpr double kBrokenBeamNumberOffHeads = 0.35;
 // many line spacings of the line's middle, on the staff's side (4 to 5 rows at 300 dpi, spacing
 // 19, clean and heavier; 3 at 200 dpi, spacing 12).
 constexpr double kOnLineSpacings = 0.4;
+// Such a line stands at least this many rows above the staff line's own rows.
+constexpr int kOnLineBracketRows = 2;
 
 int Level(const CLineLocalizer& loc) { return loc.currentEntry ? loc.currentEntry->level : 0; }
 int Spacing(const CLineLocalizer& loc) { return loc.currentEntry ? loc.currentEntry->spacing : 0; }
@@ -191,6 +193,31 @@ bool OnBottomLine(const CLineLocalizer& loc, const Rect& run) {
   return run.top < bottom && bottom - run.top <= std::lround(kOnLineSpacings * Spacing(loc));
 }
 
+// The columns either side of `run` (on row y) whose ink through that row stands at least
+// kOnLineBracketRows above the staff's bottom line (half `thickness` above its middle) and
+// reaches down into it: a bracket's line lying on the staff line. On a page turned a little the
+// line steps from row to row, each of its rows a short run; followed as a stroke, it would run
+// on along the staff line.
+Rect AlongBottomLine(const CLineLocalizer& loc, Rect run, int thickness) {
+  const CRecogPage& page = *loc.page;
+  // Whether column x holds the line near row `row`; `row` then follows the line's top.
+  auto onTheLine = [&](int x, int& row) {
+    for (const int r : {row, row - 1, row + 1}) {
+      if (r < 0 || r >= page.Height()) continue;
+      const LineRun c = ColumnRunThrough(page, x, r);
+      const int lineTop = loc.BottomLineAt(x) - thickness / 2;
+      if (c.black && lineTop - c.start >= kOnLineBracketRows && c.end > lineTop) {
+        row = std::max(r, c.start);
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int row = run.top; run.left > 0 && onTheLine(run.left - 1, row);) --run.left;
+  for (int row = run.top; run.right < page.Width() && onTheLine(run.right, row);) ++run.right;
+  return run;
+}
+
 }  // namespace
 
 bool CLineCandidate::JoinHalf(CLineCandidate& half, CLineLocalizer& loc) {
@@ -229,12 +256,12 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
   for (const auto& e : loc.brackets)
     if (e && y >= e->rect.top - N && y <= e->rect.bottom + N && found.left < e->rect.right && found.right > e->rect.left)
       return false;
-  // Followed along its strokes, a line lying on a staff line would run on along that line.
-  const Rect run = onLine ? found : loc.ExtendAlongStrokes(found, false, nullptr);
+  const int thickness = StaffLineThickness(*loc.page, *loc.currentEntry);
+  const Rect run = onLine ? AlongBottomLine(loc, found, thickness) : loc.ExtendAlongStrokes(found, false, nullptr);
   const int part = int(kHookPartHeads * W);
   // A staff line's rows: half its thickness either side of its middle, and a row for the
   // line model's rounding.
-  const int staffRows = StaffLineThickness(*loc.page, *loc.currentEntry) / 2 + kStaffLineModelRows;
+  const int staffRows = thickness / 2 + kStaffLineModelRows;
   // A line lying on a staff line is one stroke with it: its hooks reach to the staff line's far
   // edge.
   const int hookStaffRows = onLine ? kNoStaffRows : staffRows;

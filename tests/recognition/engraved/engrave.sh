@@ -155,6 +155,12 @@ abcm2ps -q -O tuplets_song.ps tuplets_song.abc
 abc2midi tuplets_song.abc -o tuplets_song.midi -quiet -silent
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=tuplets_song.tif tuplets_song.ps
 rm -f tuplets_song.ps
+# Quarter triplets whose brackets the second engraver lays on the staff's bottom line, a page of
+# the guard.
+abcm2ps -q -O triplets_on_line.ps triplets_on_line.abc
+abc2midi triplets_on_line.abc -o triplets_on_line.midi -quiet -silent
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=triplets_on_line.tif triplets_on_line.ps
+rm -f triplets_on_line.ps
 # Down-bow and up-bow marks over notes on every staff position, a page of the guard.
 lilypond -s bowings.ly
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=bowings.tif bowings.pdf
