@@ -983,20 +983,12 @@ TEST(LineShapes, ABracketsHookReachingTheStaffLineStillPointsAtTheStaff) {
   }
 }
 
-// The italic 3 of a bracket lying on a staff's bottom line, cut from its page at 300 dpi: its
-// foot and lower bowl reach below the line, which the engraver breaks under it.
-const std::vector<const char*> kThreeOnTheBottomLine = {
-    "........######...", ".......#...####..", "......#......###.", ".....#.......###.", ".............###.",
-    ".............###.", ".............###.", "............###..", "...........###...", ".........###.....",
-    "......#####......", ".....########....", ".........####....", "..........####...", "...........###...",
-    "...........###...", "...........###...", "...........###...", "...........###...", "...........##....",
-    "...........##....", "..........##.....", "###......##......", "#####...##.......", "########........."};
-
 // A staff of spacing 19 (lines three rows thick about rows 232-308) whose bottom line carries a
 // tuplet bracket under the notes as one engraver sets it over high notes: the bracket's line
 // (rows 304-306) lies on the staff line (rows 307-309), one stroke with it, its hooks reaching
 // eight rows up into the staff at columns `left` and `right` - 1; both lines are broken from
-// `gapLeft` to `gapRight` by the 3. `hooksUp` false: the hooks hang below the staff line.
+// `gapLeft` to `gapRight` by the 3 (the engraver's italic one, its foot and lower bowl below
+// the line). `hooksUp` false: the hooks hang below the staff line.
 struct OnLineBracket {
   int left, gapLeft, gapRight, right;
 };
@@ -1010,7 +1002,7 @@ Ink StaffWithBracketOnItsBottomLine(const OnLineBracket& b, bool withThree, bool
   const int hookTop = hooksUp ? 296 : 310;
   parts.push_back(Box(b.left, hookTop, b.left + 3, hookTop + 8));
   parts.push_back(Box(b.right - 3, hookTop, b.right, hookTop + 8));
-  if (withThree) parts.push_back(Pixels((b.gapLeft + b.gapRight) / 2 - 8, 293, kThreeOnTheBottomLine));
+  if (withThree) parts.push_back(Pixels((b.gapLeft + b.gapRight) / 2 - 8, 293, kItalicThree));
   return Any(parts);
 }
 // The bracket over an eighth triplet (beamed) and one over a quarter triplet (no beam), their
