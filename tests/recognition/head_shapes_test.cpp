@@ -332,5 +332,41 @@ TEST(HeadShapes, ALedgerRowIsOneStrokeAcrossTheHeadsSide) {
   }
 }
 
+// The search for a stem's ledger rows tells how far out from the staff it found lines on each
+// side: a head far beyond the farthest is not a note on them.
+TEST(HeadShapes, TheLedgerRowsFoundFarthestFromTheStaffAreNamed) {
+  // Staff lines at 60 .. 140 (spacing 20): ledger rows near 40 and 20 above (positions 138 and
+  // 140), near 160 and 180 below (126 and 124). The window spans them all.
+  const int lines[5] = {60, 80, 100, 120, 140};
+  const Rect window{124, 10, 153, 195};
+  auto ledger = [](int y) { return Rect{122, y, 156, y + 2}; };
+  using Boxes = std::vector<Rect>;
+  const struct Case {
+    const char* what;
+    Boxes ink;
+    int found, above, below;
+  } cases[] = {
+      {"no ledger line", {}, 0, kNoLedgerPosition, kNoLedgerPosition},
+      {"the first above", {ledger(40)}, 1, 138, kNoLedgerPosition},
+      {"the first two above", {ledger(40), ledger(20)}, 2, 140, kNoLedgerPosition},
+      {"the second above, the first missed", {ledger(20)}, 1, 140, kNoLedgerPosition},
+      {"the first two below", {ledger(160), ledger(180)}, 2, kNoLedgerPosition, 124},
+      {"one on each side", {ledger(40), ledger(160)}, 2, 138, 126},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InkPage page([&](int x, int y) {
+      for (const Rect& b : c.ink)
+        if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
+      return false;
+    });
+    ASSERT_TRUE(page.ok);
+    const LineRows rows = FindLineRows(window, lines, Rect{}, page.params);
+    EXPECT_EQ(rows.found, c.found);
+    EXPECT_EQ(rows.outermostAbove, c.above);
+    EXPECT_EQ(rows.outermostBelow, c.below);
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test

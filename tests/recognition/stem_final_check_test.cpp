@@ -59,6 +59,15 @@ CStemRecord WithLedgers(CStemRecord stem, int lines) {
   return stem;
 }
 
+// Ledger lines as the search for the heads' rows finds them: how many, and the positions of
+// the ones farthest above and below the staff.
+CStemRecord WithLedgersAt(CStemRecord stem, int lines, int outermostAbove, int outermostBelow) {
+  stem.ledgerLines = lines;
+  stem.outermostLedgerAbove = outermostAbove;
+  stem.outermostLedgerBelow = outermostBelow;
+  return stem;
+}
+
 TEST(StemFinalCheck, StemsThatDoNotStandForANoteGo) {
   ASSERT_TRUE(DrawInk(400, 300, Ink()));
   struct Case {
@@ -83,6 +92,23 @@ TEST(StemFinalCheck, StemsThatDoNotStandForANoteGo) {
       {"a head in the space above the staff", StemUp(60, 200, {{184, 1, 137}}), false, 1},
       {"a chord reaching into the staff", StemUp(60, 200, {{184, 1, 136}, {168, 1, 140}}), false, 2},
       {"a head above the staff with its ledger lines", WithLedgers(StemUp(60, 200, {{184, 1, 141}}), 2), false, 1},
+      // A line found only next to the staff is not the ledger line of a head three lines out:
+      // the tuplet bracket over the staff, under a tempo mark's note (E6 at 142).
+      {"a head on the third ledger above, only the first found",
+       WithLedgersAt(StemUp(60, 200, {{184, 1, 142}}), 1, 138, kNoLedgerPosition), true, 1},
+      {"a head below the third ledger below, only the first found",
+       WithLedgersAt(StemUp(60, 200, {{184, 1, 121}}), 1, kNoLedgerPosition, 126), true, 1},
+      {"a head above the staff, a line found only below it",
+       WithLedgersAt(StemUp(60, 200, {{184, 1, 140}}), 1, kNoLedgerPosition, 126), true, 1},
+      // One line next to the head may be faint or broken and missed.
+      {"a head on the third ledger above, the second found",
+       WithLedgersAt(StemUp(60, 200, {{184, 1, 142}}), 2, 140, kNoLedgerPosition), false, 1},
+      {"a head in the space above the second ledger, the first found",
+       WithLedgersAt(StemUp(60, 200, {{184, 1, 141}}), 1, 138, kNoLedgerPosition), false, 1},
+      {"a head below the third ledger below, the second found",
+       WithLedgersAt(StemUp(60, 200, {{184, 1, 121}}), 2, kNoLedgerPosition, 124), false, 1},
+      {"a chord with a head at its own ledger line",
+       WithLedgersAt(StemUp(60, 200, {{184, 1, 138}, {168, 1, 144}}), 1, 138, kNoLedgerPosition), false, 2},
   };
   for (Case& c : cases) {
     Staff staff;

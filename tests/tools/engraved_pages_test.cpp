@@ -215,7 +215,10 @@ constexpr GuardedPage kGuardedPages[] = {
     {"sharps",         "sharps",       false, {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     // Grace notes read as graces (0.78 thinner while read as eighths). The beamed grace pair
     // before the first violin's G6 is read as an ordinary note, and the measure after it late.
-    {"strings",        "strings",      false, {0.962, 0.936, 0.962, 0.962, 0.962, 0.942}},
+    // At 200 dpi, ink over the fifth staff's second measure was read as a half note five lines
+    // above the staff, though no ledger line was found within a line of its head, and the
+    // measure's notes after it played a half late (0.942).
+    {"strings",        "strings",      false, {0.962, 0.936, 0.962, 0.962, 0.962, 0.974}},
     // The cello's first note in E major read a sharp from the 2/4 before it (its F played for
     // E), and the 4/4 after the naturals that end the third system went unread, so the last
     // system kept 2/4 (0.942). Heavier print read no note right: the cut-time test of the
@@ -289,16 +292,20 @@ constexpr GuardedPage kGuardedPages[] = {
     // read in every print now, and the beam's reading of the same triplet is dropped. Thinner
     // and speckled, the bass staff's key flat in the first system, whose thin stem the print
     // breaks up, was passed over for the upright of the 4 after it, and its B flats played as B
-    // (0.981, 0.966).
+    // (0.981, 0.966). Turned and at 200 dpi, the note of the tempo mark over the first system
+    // played as an E6 at the start (0.995): the bracket of the triplet under it lay in the rows
+    // of the first ledger line above the staff and was taken for the note's ledger line, two
+    // lines short of the head.
     {"tuplet_brackets", "tuplet_brackets", false, {1.000, 1.000, 1.000, 0.995, 1.000, 1.000}},
-    {"tuplets_song",   "tuplets_song", false, {1.000, 0.995, 1.000, 0.986, 0.995, 0.995}},
+    {"tuplets_song",   "tuplets_song", false, {1.000, 0.995, 1.000, 0.986, 1.000, 1.000}},
     // Quarter triplets of high notes whose brackets the second engraver lays on the staff's
     // bottom line, merged with it (0.647 in every print, 0.629 turned, before): the bracket's
     // line stood in the staff's rows, never looked at as a bracket, and each triplet played as
     // quarters. Turned and set straight again, the line steps from row to row, each row a short
-    // run of a half (0.895 while only that run was taken); the turned print plays a note more
-    // at the start. Speckled, specks beside the broken 3 of the second bracket spoil it.
-    {"triplets_on_line", "triplets_on_line", false, {1.000, 1.000, 1.000, 0.919, 0.974, 1.000}},
+    // run of a half (0.895 while only that run was taken). Turned, the tempo mark's note played
+    // as a note at the start, the two ledger lines of the D6 under it taken for its own, two
+    // lines short of its head (0.974). Speckled, specks beside the broken 3 of the second bracket spoil it.
+    {"triplets_on_line", "triplets_on_line", false, {1.000, 1.000, 1.000, 0.919, 1.000, 1.000}},
     // Down-bow and up-bow marks over notes on every staff position (0.600, 0.618, 0.592, 0.588,
     // 0.694, 0.648 before): a down-bow's bar, its legs hanging towards the note under it, was
     // taken for a beam over that note's stem, which took the note into its middle and lost it.

@@ -143,9 +143,13 @@ LineRows FindLineRows(const Rect& window, const int lines[5], const Rect& beamAr
   }
 
   const bool noArea = beamArea.bottom <= beamArea.top;
-  auto take = [&](int row) {
+  auto take = [&](int row, int pos) {
     if (noArea || row < beamArea.top || row > beamArea.bottom) {
       ++out.found;
+      if (pos > kTopLinePosition)
+        out.outermostAbove = std::max(out.outermostAbove, pos);
+      else
+        out.outermostBelow = out.outermostBelow == kNoLedgerPosition ? pos : std::min(out.outermostBelow, pos);
       out.box.top = std::min(out.box.top, row);
       if (row + 1 > out.box.bottom) out.box.bottom = row + 1;
     }
@@ -161,7 +165,7 @@ LineRows FindLineRows(const Rect& window, const int lines[5], const Rect& beamAr
       if (lo >= hi) break;
       const int found = BestRow(p, rt, lo, hi);
       if (found >= 0) {
-        take(found);
+        take(found, pos);
         row = found;
       }
     }
@@ -192,7 +196,7 @@ LineRows FindLineRows(const Rect& window, const int lines[5], const Rect& beamAr
       if (lo >= hi) break;
       const int found = BestRow(p, rt, lo, hi);
       if (found >= 0) {
-        take(found);
+        take(found, pos);
         row = found;
       }
     }
@@ -241,6 +245,8 @@ int GenerateNoteTries(CStemRecord& stem, const CStaveParams& params) {
   const LineRows& rows = l.found > r.found || (l.found == r.found && l.count <= r.count) ? l : r;
   stem.ledgerLines = rows.found;
   stem.ledgerBox = rows.box;
+  stem.outermostLedgerAbove = rows.outermostAbove;
+  stem.outermostLedgerBelow = rows.outermostBelow;
   const int n = rows.count;
   if (n == 0) return 0;
   const int* L = rows.rows;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/core/geometry.h"
+#include "recognition/driver/stave_record.h"
 
 namespace vuvoze {
 
@@ -66,6 +67,10 @@ struct LineRows {
   int count = 0;
   int highest = -1;  // position of the highest listed row
   Rect box{};        // of the ledger lines found
+  // Positions of the ledger lines found farthest above and below the staff (counted as in
+  // found); kNoLedgerPosition when none was found on that side.
+  int outermostAbove = kNoLedgerPosition;
+  int outermostBelow = kNoLedgerPosition;
 };
 LineRows FindLineRows(const Rect& window, const int lines[5], const Rect& beamArea, const CStaveParams& params);
 // Keeps only the local maxima of a profile of n rows (a plateau keeps its middle row).

@@ -28,6 +28,7 @@ void CStemRecord::Init() {
   leftHeads = rightHeads = 0;
   ledgerLines = 0;
   ledgerBox = Rect{};
+  outermostLedgerAbove = outermostLedgerBelow = kNoLedgerPosition;
   dots = dotsRight = 0;
   for (Rect& r : markBoxes) r = Rect{};
   marks = 0;

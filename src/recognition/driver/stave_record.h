@@ -43,6 +43,8 @@ constexpr int kTopLinePosition = 136;
 // one ledger line between it and the staff.
 constexpr int kFirstLedgerAbovePosition = kTopLinePosition + 2;
 constexpr int kFirstLedgerBelowPosition = kBottomLinePosition - 2;
+// The position of a ledger line not found (or not looked for).
+constexpr int kNoLedgerPosition = -1;
 
 // Bits of CStemRecord::marks; where a row has two, the first is the mark above the chord.
 constexpr int32_t kMarkUpBow = 0x001;
@@ -140,6 +142,11 @@ class CStemRecord {
   int32_t rightHeads;
   int32_t ledgerLines;
   Rect ledgerBox;
+  // Positions of the ledger lines found farthest above and below the staff by the search
+  // for the heads' rows; kNoLedgerPosition where none was found or the lines were counted
+  // otherwise.
+  int32_t outermostLedgerAbove;
+  int32_t outermostLedgerBelow;
   int32_t dots;
   int32_t dotsRight;
   Rect markBoxes[kMarkBoxes];

@@ -50,14 +50,39 @@ void TrimDetachedEnd(CStemRecord& stem, const CStaveParams& params) {
   stem.UpdateBounds(0);
 }
 
+// A head beyond the staff stands on or next to its own ledger line; of the ledger lines
+// between it and the staff, the search may miss at most this many next to the head (a faint
+// or broken line) and the head still be a note of the staff.
+constexpr int kMostLedgersMissedNextToHead = 1;
+
+// The position of the ledger line a head beyond the staff stands on or next to (the one
+// between it and the staff, for a head in a space), or 0 for a head within the staff.
+int OwnLedgerPosition(int position) {
+  if (position >= kFirstLedgerAbovePosition) return position - (position - kFirstLedgerAbovePosition) % 2;
+  if (position <= kFirstLedgerBelowPosition) return position + (kFirstLedgerBelowPosition - position) % 2;
+  return 0;
+}
+
 // Every head of the stem lies beyond a ledger line of its own staff, but no ledger line was
-// found: the note of a tempo mark above the staff, or the like, not a note of the staff.
+// found near it: the note of a tempo mark above the staff, or the like, not a note of the
+// staff. A line found only close to the staff, far from the head (the bracket of a tuplet
+// over the staff, under the tempo mark's note), is none of the head's ledger lines.
 bool HeadsAwayFromTheStaffWithoutLedgers(const CStemRecord& stem) {
-  if (stem.ledgerLines > 0) return false;
+  constexpr int kLedgerStep = 2;  // positions from one ledger line to the next
   for (int k = 0; k < stem.headCount; ++k) {
     const CNoteRecord& h = stem.heads[k];
     if (h.shift != 0) return false;
-    if (h.position < kFirstLedgerAbovePosition && h.position > kFirstLedgerBelowPosition) return false;
+    const int own = OwnLedgerPosition(h.position);
+    if (own == 0) return false;
+    if (stem.ledgerLines == 0) continue;
+    const bool above = own > kTopLinePosition;
+    const int outermost = above ? stem.outermostLedgerAbove : stem.outermostLedgerBelow;
+    // Counted without the search's positions (a stem made late): the count alone decides.
+    if (stem.outermostLedgerAbove == kNoLedgerPosition && stem.outermostLedgerBelow == kNoLedgerPosition)
+      return false;
+    if (outermost == kNoLedgerPosition) continue;
+    const int missed = (above ? own - outermost : outermost - own) / kLedgerStep;
+    if (missed <= kMostLedgersMissedNextToHead) return false;
   }
   return true;
 }
