@@ -296,6 +296,15 @@ TEST(HeadShapes, AnOpenHeadStaysOpenWithASpeckInItsHole) {
   }
 }
 
+// Ink in the boxes, paper elsewhere.
+std::function<bool(int, int)> InkInBoxes(const std::vector<Rect>& boxes) {
+  return [boxes](int x, int y) {
+    for (const Rect& b : boxes)
+      if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
+    return false;
+  };
+}
+
 // A ledger row beside a stem is one stroke across the head's side of the stem. A tempo mark's
 // note above the staff, with the bar of its "=" level with its head's lower edge, was taken for
 // a note on a ledger line: the head's edge and the bar fill as many of the window's columns as
@@ -317,11 +326,7 @@ TEST(HeadShapes, ALedgerRowIsOneStrokeAcrossTheHeadsSide) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InkPage page([&](int x, int y) {
-      for (const Rect& b : c.ink)
-        if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
-      return false;
-    });
+    InkPage page(InkInBoxes(c.ink));
     ASSERT_TRUE(page.ok);
     const LineRows rows = FindLineRows(window, lines, Rect{}, page.params);
     EXPECT_EQ(rows.found, c.found);
@@ -355,11 +360,7 @@ TEST(HeadShapes, TheLedgerRowsFoundFarthestFromTheStaffAreNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InkPage page([&](int x, int y) {
-      for (const Rect& b : c.ink)
-        if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
-      return false;
-    });
+    InkPage page(InkInBoxes(c.ink));
     ASSERT_TRUE(page.ok);
     const LineRows rows = FindLineRows(window, lines, Rect{}, page.params);
     EXPECT_EQ(rows.found, c.found);
