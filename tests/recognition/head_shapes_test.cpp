@@ -296,13 +296,19 @@ TEST(HeadShapes, AnOpenHeadStaysOpenWithASpeckInItsHole) {
   }
 }
 
-// Ink in the boxes, paper elsewhere.
-std::function<bool(int, int)> InkInBoxes(const std::vector<Rect>& boxes) {
-  return [boxes](int x, int y) {
-    for (const Rect& b : boxes)
+// The ledger rows the search finds in `window` of a staff with `lines`, on a page inked in the
+// boxes and paper elsewhere.
+LineRows LedgerRowsFoundIn(const std::vector<Rect>& ink, const Rect& window, const int lines[5]) {
+  InkPage page([&](int x, int y) {
+    for (const Rect& b : ink)
       if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
     return false;
-  };
+  });
+  if (!page.ok) {
+    ADD_FAILURE() << "the drawn page was not read";
+    return {};
+  }
+  return FindLineRows(window, lines, Rect{}, page.params);
 }
 
 // A ledger row beside a stem is one stroke across the head's side of the stem. A tempo mark's
@@ -326,9 +332,7 @@ TEST(HeadShapes, ALedgerRowIsOneStrokeAcrossTheHeadsSide) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InkPage page(InkInBoxes(c.ink));
-    ASSERT_TRUE(page.ok);
-    const LineRows rows = FindLineRows(window, lines, Rect{}, page.params);
+    const LineRows rows = LedgerRowsFoundIn(c.ink, window, lines);
     EXPECT_EQ(rows.found, c.found);
     if (c.found > 0) {
       EXPECT_GE(rows.box.top, 79);
@@ -360,9 +364,7 @@ TEST(HeadShapes, TheLedgerRowsFoundFarthestFromTheStaffAreNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InkPage page(InkInBoxes(c.ink));
-    ASSERT_TRUE(page.ok);
-    const LineRows rows = FindLineRows(window, lines, Rect{}, page.params);
+    const LineRows rows = LedgerRowsFoundIn(c.ink, window, lines);
     EXPECT_EQ(rows.found, c.found);
     EXPECT_EQ(rows.outermostAbove, c.above);
     EXPECT_EQ(rows.outermostBelow, c.below);
