@@ -8,7 +8,7 @@
 #include "recognition/geometry/print_weight.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
-#include "recognition/geometry/specks.h"
+#include "recognition/geometry/small_pieces.h"
 
 namespace vuvoze {
 

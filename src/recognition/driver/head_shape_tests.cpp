@@ -7,7 +7,7 @@
 #include "recognition/driver/stave_record.h"
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_store.h"
-#include "recognition/geometry/specks.h"
+#include "recognition/geometry/small_pieces.h"
 #include "recognition/geometry/stave_params.h"
 
 namespace vuvoze {

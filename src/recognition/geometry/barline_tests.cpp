@@ -9,7 +9,7 @@
 #include "recognition/geometry/recog_page.h"
 #include "recognition/geometry/run_measure.h"
 #include "recognition/geometry/run_store.h"
-#include "recognition/geometry/specks.h"
+#include "recognition/geometry/small_pieces.h"
 
 namespace vuvoze {
 

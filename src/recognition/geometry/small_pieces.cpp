@@ -1,4 +1,4 @@
-#include "recognition/geometry/specks.h"
+#include "recognition/geometry/small_pieces.h"
 
 #include <algorithm>
 
