@@ -18,6 +18,7 @@
 #include "recognition/geometry/page_setup.h"
 #include "recognition/geometry/run_store.h"
 #include "recognition/geometry/staff_detect.h"
+#include "recognition/geometry/staff_ends.h"
 #include "recognition/geometry/staff_trace.h"
 #include "store/store_units.h"
 
@@ -328,6 +329,40 @@ TEST(ConvertStaff, SamplePositionsDoubleTowardsTheMiddle) {
   }
   ReleaseRunStore(&Geo().m_RowRuns);
   Geo().m_PageImageHeader = saved;
+}
+
+// The line heights of a sample re-centred on a window's row profile: each line's band is the
+// run of rows around it that reach the level, and it never runs past the window. A window
+// narrower than four units (a staff's first sample at the page's right edge, a short grid of
+// lines) has its level below zero, where every row reaches it: the band must stop at the
+// window's edges and, taller than a line, leave the heights alone.
+TEST(LineRecentre, BandsStayInsideTheWindow) {
+  Geo().m_nRecogUnit = 4;  // a band of 1 to 7 rows is a line
+  struct Case {
+    const char* what;
+    int rows;
+    std::vector<int> lineRows;  // each line two rows of ink, from this row of the window
+    int ink;                    // the lines' row counts
+    int level;                  // the window's largest row count
+    std::vector<int> given;     // the sample's line heights in window rows
+    std::vector<int> recentred;
+  } cases[] = {
+      {"lines a row off", 120, {20, 40, 60, 80, 100}, 100, 100, {19, 39, 59, 79, 99}, {21, 41, 61, 81, 101}},
+      {"lines on both window edges", 82, {0, 20, 40, 60, 80}, 100, 100, {0, 20, 40, 60, 80}, {1, 21, 41, 61, 81}},
+      {"level below zero", 82, {0, 20, 40, 60, 80}, 10, 10, {0, 20, 40, 60, 80}, {0, 20, 40, 60, 80}},
+      {"level zero", 82, {0, 20, 40, 60, 80}, 16, 16, {0, 20, 40, 60, 80}, {0, 20, 40, 60, 80}},
+  };
+  const int top = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int16_t> profile(size_t(c.rows), 0);
+    for (int r : c.lineRows)
+      for (int k = 0; k < 2; ++k) profile[size_t(r + k)] = int16_t(c.ink);
+    StaveSample sample{};
+    for (int i = 0; i < 5; ++i) sample.y[i] = top + c.given[size_t(i)];
+    LineRecentre(Geo(), Rect16(500, top, 510, top + c.rows), c.level, 20, &sample, profile.data());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(sample.y[i] - top, c.recentred[size_t(i)]) << "line " << i + 1;
+  }
 }
 
 TEST(LongRuns, MergeThresholdWithoutMeasuredSpacing) {

@@ -370,9 +370,11 @@ void LineRecentre(const CRecogPage& page, const Rect16& window, int level, int s
       start = r;
     }
     if (start < 0 || value(start) < lv) continue;
+    // The band stops at the window's edges: where the level is at or below zero (a window
+    // narrower than four units) every row reaches it, and the rows beyond are not measured.
     int lo = start, hi = start;
-    while (value(lo - 1) >= lv) --lo;
-    while (value(hi + 1) >= lv) ++hi;
+    while (lo > 0 && value(lo - 1) >= lv) --lo;
+    while (hi + 1 < rows && value(hi + 1) >= lv) ++hi;
     const int height = hi - lo + 1;
     if (height >= 1 && height <= 2 * u - 1) sample->y[i] = window.top + ((lo + hi + 1) >> 1);
   }
