@@ -91,7 +91,7 @@ bool CRelinkPartsDlg::Apply() {
   return true;
 }
 
-void CRelinkPartsDlg::ApplyChanges() { Apply(); }
+bool CRelinkPartsDlg::ApplyChanges() { return Apply(); }
 
 bool CRelinkPartsDlg::CanLeave() { return ConfirmPendingChanges(); }
 

@@ -37,7 +37,7 @@ class CRelinkPartsDlg : public CStructureNavDlg {
   bool CanLeave() override;
   void OnPositionChanged() override;
   bool OnSystemButton(bool next) override;
-  void ApplyChanges() override;
+  bool ApplyChanges() override;
 
  private:
   void Fill();

@@ -50,7 +50,7 @@ void CStructureNavDlg::OnNavigate(int button) {
 }
 
 bool CStructureNavDlg::ConfirmPendingChanges() {
-  return vuvoze::ConfirmPendingChanges(m_bChangesPending, [this] { ApplyChanges(); });
+  return vuvoze::ConfirmPendingChanges(m_bChangesPending, [this] { return ApplyChanges(); });
 }
 
 }  // namespace vuvoze

@@ -39,7 +39,9 @@ class CStructureNavDlg : public CDialog {
     (void)next;
     return false;
   }
-  virtual void ApplyChanges() {}
+  // Applies the pending changes before a move; false when they were not applied (the dialog
+  // then stays where it is).
+  virtual bool ApplyChanges() { return true; }
   // The Apply / Discard / Cancel question for pending changes (see structure_nav.h).
   bool ConfirmPendingChanges();
 

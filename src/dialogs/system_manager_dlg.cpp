@@ -576,9 +576,15 @@ bool CSystemManagerDlg::Apply() {
     CommitEdit();
     return false;
   }
-  const bool ok = m_pModel->Apply(Scope(), Options());
-  AfterApply(ok);
-  return ok;
+  // Every way of applying asks the same question before a change of the shown staves may take
+  // notes away: App&ly and a move's Apply as well as OK.
+  const ApplyAnswer answer = m_pModel->ApplyWithQuestion(Scope(), Options());
+  if (answer == kApplyToNewScore) {
+    EndAsNew();
+    return false;
+  }
+  AfterApply(answer == kApplyDone);
+  return answer == kApplyDone;
 }
 
 void CSystemManagerDlg::AfterApply(bool ok) {
@@ -588,7 +594,7 @@ void CSystemManagerDlg::AfterApply(bool ok) {
   EnableNavButtons();
 }
 
-void CSystemManagerDlg::ApplyChanges() { Apply(); }
+bool CSystemManagerDlg::ApplyChanges() { return Apply(); }
 
 bool CSystemManagerDlg::CanLeave() {
   CommitEdit();
@@ -608,10 +614,7 @@ void CSystemManagerDlg::OnOK() {
   }
   // Nothing chosen to apply and nothing changed: nothing to write.
   if (!Options() && !m_bChangesPending) return EndDialog(IDC_OK);
-  const ApplyAnswer answer = m_pModel->ApplyWithQuestion(Scope(), Options());
-  if (answer == kApplyToNewScore) return EndAsNew();
-  AfterApply(answer == kApplyDone);
-  if (answer == kApplyDone) EndDialog(IDC_OK);
+  if (Apply()) EndDialog(IDC_OK);
 }
 
 }  // namespace vuvoze

@@ -84,7 +84,10 @@ class CSystemManagerDlg : public CStructureNavDlg {
   void OnAddNewPart();
   // Cancel or Escape: an open edit ends and nothing is stored; otherwise the dialog ends.
   void OnCancel() override;
-  // The Apply operation over the chosen scope and options.
+  // The Apply operation over the chosen scope and options, after the loss-of-data question
+  // when the shown staves change (App&ly, OK and a move's Apply alike). True when applied;
+  // false when refused or cancelled, or when the answer OK-New ended the dialog as "Apply to
+  // &New" does.
   bool Apply();
   // "Apply to &New": under Active control and the scope "Score \ Part" or "All", the dialog
   // ends with kSysManResultNew and m_pNewScore says what the new score takes; the score is
@@ -117,7 +120,7 @@ class CSystemManagerDlg : public CStructureNavDlg {
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool CanLeave() override;
   void OnPositionChanged() override;
-  void ApplyChanges() override;
+  bool ApplyChanges() override;
 
  private:
   void Fill();

@@ -77,7 +77,7 @@ bool NavMove(CScoreContext& context, int button) {
   return false;
 }
 
-bool ConfirmPendingChanges(bool& pending, const std::function<void()>& apply) {
+bool ConfirmPendingChanges(bool& pending, const std::function<bool()>& apply) {
   if (!pending) return true;
   IProgramOptions& options = ProgramOptions();
   const int answer = ShowOnceMessageBox(options, kPendingQuestionShowBit,
@@ -86,17 +86,12 @@ bool ConfirmPendingChanges(bool& pending, const std::function<void()>& apply) {
                                          kMbYesNoCancel | kMbIconQuestion,
                                          {LoadString(kStrApply), LoadString(kStrDiscard), LoadString(kStrCancel)}});
   // Not asked: the remembered answer applies, if it was Apply.
-  if (!answer) {
-    if (options.GetShowBits() & kPendingApplyBit) apply();
-    return true;
-  }
+  if (!answer) return !(options.GetShowBits() & kPendingApplyBit) || apply();
   if (answer == kIdCancel) return false;
-  if (answer == kIdYes)
-    apply();
-  else
-    pending = false;
   const uint32_t bits = options.GetShowBits();
   options.SetShowBits(answer == kIdYes ? bits | kPendingApplyBit : bits & ~kPendingApplyBit);
+  if (answer == kIdYes) return apply();
+  pending = false;
   return true;
 }
 

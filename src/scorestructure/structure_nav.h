@@ -36,7 +36,9 @@ constexpr uint32_t kPendingQuestionShowBit = 0x1;
 constexpr uint32_t kPendingApplyBit = 0x8;
 // Before a move: true when the dialog may leave its position. Pending changes are applied
 // (apply runs) or discarded (pending cleared) as the user answers the question (string 112),
-// or as the remembered answer says when it is no longer asked; Cancel keeps the position.
-bool ConfirmPendingChanges(bool& pending, const std::function<void()>& apply);
+// or as the remembered answer says when it is no longer asked; Cancel keeps the position. An
+// apply that did not happen (refused, or stopped by a question of its own) answers false and
+// keeps the position too: leaving would drop the changes the user asked to apply.
+bool ConfirmPendingChanges(bool& pending, const std::function<bool()>& apply);
 
 }  // namespace vuvoze

@@ -114,7 +114,7 @@ class CSystemManager {
   // (nothing changed) when Visibility would leave the system without staves (message 167
   // shown) or the structure edit was taken back.
   bool Apply(int scope, unsigned options);
-  // Apply as OK and Remove run it: while the loss-of-data question is on (show bit), a change
+  // Apply as the dialog runs it: while the loss-of-data question is on (show bit), a change
   // of the shown staves with "Visibility" first asks whether a new score should take the
   // changes instead (kApplyToNewScore: nothing applied) or whether to stop (kApplyRefused).
   ApplyAnswer ApplyWithQuestion(int scope, unsigned options);

@@ -293,6 +293,7 @@ TEST_F(RelinkPartsTest, PendingChangesAreAppliedDiscardedOrKeptAsTheUserSays) {
     bool checked;
     bool leave, applied, pending;
     uint32_t bitsAfter;
+    bool refused = false;  // the dialog's apply did not happen (refused, or stopped by its own question)
   } cases[] = {
       {"Apply", kPendingQuestionShowBit, kIdYes, false, true, true, true, kPendingQuestionShowBit | kPendingApplyBit},
       {"Discard", kPendingQuestionShowBit | kPendingApplyBit, kIdNo, false, true, false, false, kPendingQuestionShowBit},
@@ -303,6 +304,10 @@ TEST_F(RelinkPartsTest, PendingChangesAreAppliedDiscardedOrKeptAsTheUserSays) {
       {"Apply, not to be asked again", kPendingQuestionShowBit, kIdYes, true, true, true, true, kPendingApplyBit},
       {"not asked: the remembered apply", kPendingApplyBit, 0, false, true, true, true, kPendingApplyBit},
       {"not asked, nothing remembered: kept pending", 0, 0, false, true, false, true, 0},
+      {"Apply that did not happen: stays with the changes", kPendingQuestionShowBit, kIdYes, false, false, true, true,
+       kPendingQuestionShowBit | kPendingApplyBit, true},
+      {"the remembered apply that did not happen: stays", kPendingApplyBit, 0, false, false, true, true,
+       kPendingApplyBit, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,7 +315,12 @@ TEST_F(RelinkPartsTest, PendingChangesAreAppliedDiscardedOrKeptAsTheUserSays) {
     options.bits = c.bits;
     if (c.answer) ui.Answer(c.answer, c.checked);
     bool pending = true, applied = false;
-    EXPECT_EQ(ConfirmPendingChanges(pending, [&] { applied = true; }), c.leave);
+    EXPECT_EQ(ConfirmPendingChanges(pending,
+                                    [&] {
+                                      applied = true;
+                                      return !c.refused;
+                                    }),
+              c.leave);
     EXPECT_EQ(applied, c.applied);
     EXPECT_EQ(pending, c.pending);
     EXPECT_EQ(options.bits, c.bitsAfter);

@@ -21,6 +21,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/ui_recorder.h"
 #include "scorecontext/staff_groups.h"
+#include "scorestructure/structure_nav.h"
 #include "scorestructure/system_manager.h"
 #include "scorestructure/systems_builder.h"
 #include "store/barlines.h"
@@ -903,6 +904,70 @@ TEST_F(HiddenVoicesTest, ApplyTakesTheNotesOfASwitchedOffVoiceOverTheScope) {
     EXPECT_FALSE(doc.CanEditUndo()) << "one Undo takes the notes back with the rest";
     EXPECT_EQ(Saved(), before);
   }
+}
+
+// The third staff holds a chord in every system. Unticked with "Visibility" over "All", it
+// leaves the part with its notes: every way of applying asks first, as OK always did (App&ly
+// and the Apply of a move to the next system dropped the staff without a word). Cancel keeps
+// the notes and the dialog where it was; OK-New leaves this score as it was and ends the
+// dialog as "Apply to &New" does.
+TEST_F(HiddenVoicesTest, EveryWayOfApplyingAsksBeforeAStaffWithNotesLeavesThePart) {
+  ShowBitsOptions options;
+  IProgramOptions* previous = SetProgramOptions(&options);
+  const Stems4 kept(4, {1, 0, 0, 0});
+  const struct {
+    const char* name;
+    int button;
+    int answer;    // to the loss-of-data question
+    bool applied;  // the staff and its notes left the part
+    int result;    // -1: the dialog stays open
+    int system;    // where the dialog then stands
+  } cases[] = {
+      {"OK, answered OK", IDC_OK, kIdNo, true, IDC_OK, 0},
+      {"OK, answered Cancel", IDC_OK, kIdCancel, false, -1, 0},
+      {"OK, answered OK-New", IDC_OK, kIdYes, false, kSysManResultNew, 0},
+      {"Apply, answered OK", kSysManApply, kIdNo, true, -1, 0},
+      {"Apply, answered Cancel", kSysManApply, kIdCancel, false, -1, 0},
+      {"Apply, answered OK-New", kSysManApply, kIdYes, false, kSysManResultNew, 0},
+      {"Next System, Apply, answered OK", kNavNextSystem, kIdNo, true, -1, 1},
+      {"Next System, Apply, answered Cancel: it stays", kNavNextSystem, kIdCancel, false, -1, 0},
+      {"Next System, Apply, answered OK-New", kNavNextSystem, kIdYes, false, kSysManResultNew, 0},
+  };
+  const std::string before = Saved();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.Clear();
+    options.bits = kLossOfDataQuestionBit | kPendingQuestionShowBit;
+    GoTo(0);
+    const bool move = c.button == kNavNextSystem;
+    if (move) ui.Answer(kIdYes);  // the changes pending are to be applied
+    ui.Answer(c.answer);
+    CSystemManagerDlg dlg(doc);
+    ASSERT_TRUE(dlg.Create());
+    dlg.OnCheck(2, false);
+    dlg.Item<QCheckBox>(kSysManVisibility)->setChecked(true);
+    ASSERT_TRUE(dlg.item(c.button)->isEnabled());
+    dlg.Item<QPushButton>(c.button)->click();
+    ASSERT_EQ(ui.Messages().size(), move ? 2u : 1u);
+    EXPECT_EQ(ui.Messages().back().text, LoadString(47));
+    EXPECT_EQ(StemsHere(2), c.applied ? Stems4{} : kept);
+    EXPECT_EQ(Part().m_List.Count(), c.applied ? 2 : 3);
+    EXPECT_EQ(dlg.isVisible() ? -1 : dlg.result(), c.result);
+    EXPECT_EQ(dlg.m_pModel->m_nCurrentSystem, c.system);
+    if (c.result == kSysManResultNew) {
+      ASSERT_TRUE(dlg.m_pNewScore);
+      EXPECT_TRUE(dlg.m_pNewScore->m_aChosen[0] && dlg.m_pNewScore->m_aChosen[1] && !dlg.m_pNewScore->m_aChosen[2]);
+    }
+    if (!c.applied && c.result == -1) {
+      EXPECT_TRUE(dlg.m_bChangesPending) << "the changes wait for another answer";
+    }
+    if (c.applied) {
+      ASSERT_TRUE(doc.OnEditUndo());
+    }
+    EXPECT_EQ(Saved(), before);
+    if (dlg.isVisible()) dlg.EndDialog(IDC_CANCEL);
+  }
+  SetProgramOptions(previous);
 }
 
 TEST_F(ApplyToNewTest, TheNewScoreHoldsTheShownStavesLessTheHiddenVoices) {
