@@ -119,6 +119,74 @@ TEST_F(DetectionTest, AStaffWhoseInnerLineVanishedKeepsItsEnds) {
     }
 }
 
+// A row of guitar-chord grids over each staff (six strings and five fret lines a staff spacing
+// apart, the strings running a spacing below the grid, one grid over the page's middle), close
+// together or spread out: their fret lines line up from grid to grid and were taken for a
+// staff's lines, which made a staff of the paper between the grids (its windows of blank paper
+// crashed the end confirmation, its "notes" played). The grids make no staff; every staff
+// drawn is still found where it is.
+TEST_F(DetectionTest, RowsOfChordGridsAreNoStaff) {
+  struct Case {
+    const char* recipe;
+    int every;  // a grid every so many grid widths
+  } cases[] = {
+      {"dpi=300 systems=1n,1n,1n measures=4", 2},
+      {"dpi=300 systems=1n,2b measures=4", 2},
+      {"dpi=600 systems=1n,1n measures=4", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    pagegen::Page drawn = pagegen::MakePage(pagegen::ParseRecipe(c.recipe));
+    EngineImage* image = drawn.image.get();
+    const int middle = ImgGetWidth(image) / 2;
+    for (const pagegen::StaffTruth& staff : drawn.truth.staves) {
+      const int sp = staff.y[1] - staff.y[0], width = 5 * sp, thick = std::max(1, staff.thickness - 1);
+      const int top = staff.y[0] - 6 * sp;  // the strings end a spacing over the staff
+      auto grid = [&](int x0) {
+        for (int fret = 0; fret < 5; ++fret)
+          for (int y = top + fret * sp; y < top + fret * sp + thick; ++y)
+            for (int x = x0; x < x0 + width + thick; ++x) SetBit(ImgGetRow(image, y), x);
+        for (int string = 0; string < 6; ++string)
+          for (int y = top; y < top + 5 * sp; ++y)
+            for (int x = x0 + string * sp; x < x0 + string * sp + thick; ++x) SetBit(ImgGetRow(image, y), x);
+      };
+      const int first = middle - width / 2;
+      for (int x0 = first; x0 + width < staff.right; x0 += c.every * width) grid(x0);
+      for (int x0 = first - c.every * width; x0 > staff.left; x0 -= c.every * width) grid(x0);
+    }
+    const TestPage page{pagegen::RecognitionDib(*image), drawn.truth};
+    ASSERT_TRUE(SetUpPage(page));
+    EXPECT_EQ(CompareWithTruth(*Geo().m_pStavesTable, page.truth), "");
+  }
+}
+
+// A staff that begins at the page's left edge, as on a scan cut tight to the music, with or
+// without its starting bar there: its start was set a unit before the stroke or the blank
+// column found at the edge, a column before the page, where later stages read ink that is not
+// there. It starts on the page.
+TEST_F(DetectionTest, AStaffAtThePagesLeftEdgeStartsOnThePage) {
+  struct Case {
+    int spacing, thickness;
+    bool bar;
+  } cases[] = {{20, 3, true}, {13, 2, true}, {20, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("spacing " + std::to_string(c.spacing) + (c.bar ? ", bar at the edge" : ""));
+    const int width = 2000, height = 600, top = 100, right = width - 1;
+    const TestPage page = DrawnPage(width, height, [&](int x, int y) {
+      for (int line = 0; line < 5; ++line)
+        if (y >= top + line * c.spacing && y < top + line * c.spacing + c.thickness && x < right) return true;
+      return c.bar && x == 0 && y >= top && y < top + 4 * c.spacing + c.thickness;
+    });
+    ASSERT_TRUE(SetUpPage(page));
+    const StavesTable& t = *Geo().m_pStavesTable;
+    EXPECT_EQ(t.staffCount, 1);
+    for (int i = 0; i < t.staffCount; ++i) {
+      EXPECT_GE(t.entries[i].left, 0) << "staff " << i;
+      EXPECT_GE(t.entries[i].sample[0].x, 0) << "staff " << i;
+    }
+  }
+}
+
 // Pages engraved from the .ly files beside this test (engraved/engrave.sh): every staff and
 // every system found.
 TEST_F(DetectionTest, EngravedPagesHaveEveryStaffAndSystem) {
@@ -299,9 +367,18 @@ TEST(ConvertStaff, SamplePositionsDoubleTowardsTheMiddle) {
   PageImageHeader page{2000, 800, 252, 252 * 800, 1};
   const PageImageHeader saved = Geo().m_PageImageHeader;
   Geo().m_PageImageHeader = page;
-  std::vector<uint8_t> white(page.imageSize, 0xFF);
+  // The candidate's five lines, rows 100 to 180 over columns 100 to 1700 (a 0 bit is black,
+  // the rows stored bottom up): a staff's lines hold ink from end to end.
+  std::vector<uint8_t> lines(page.imageSize, 0xFF);
+  for (int line = 0; line < 5; ++line)
+    for (int x = 100; x < 1700; ++x) {
+      uint8_t* row = lines.data() + size_t(page.height - 1 - (100 + 20 * line)) * page.bytesPerRow;
+      row[x / 8] = uint8_t(row[x / 8] & ~(0x80 >> (x % 8)));
+    }
   ASSERT_TRUE(AllocRunStore(&Geo().m_RowRuns, page.imageSize));
-  ASSERT_TRUE(BuildRowRuns(page, white.data(), &Geo().m_RowRuns));
+  ASSERT_TRUE(BuildRowRuns(page, lines.data(), &Geo().m_RowRuns));
+  ASSERT_TRUE(AllocRunStore(&Geo().m_ColumnRuns, page.imageSize));
+  ASSERT_TRUE(BuildColumnRuns(page, lines.data(), &Geo().m_ColumnRuns));
   struct Case {
     int points;
     std::vector<int> xs;
@@ -328,6 +405,7 @@ TEST(ConvertStaff, SamplePositionsDoubleTowardsTheMiddle) {
     EXPECT_EQ(xs, k.xs) << k.points;
   }
   ReleaseRunStore(&Geo().m_RowRuns);
+  ReleaseRunStore(&Geo().m_ColumnRuns);
   Geo().m_PageImageHeader = saved;
 }
 

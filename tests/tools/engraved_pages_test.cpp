@@ -318,6 +318,20 @@ constexpr GuardedPage kGuardedPages[] = {
     // Heavier, the start repeat of the second score is not read, and its repeat counts its
     // passes on from the first score's.
     {"diagram_endings", "diagram_endings", true, {1.000, 0.636, 1.000, 1.000, 1.000, 1.000}},
+    // Guitar-chord diagrams over melodies, alone and under chord names, one and two chords a
+    // measure, in several keys: a row of diagrams, whose fret lines line up from grid to grid,
+    // was taken for a staff; where its windows held only paper the end confirmation walked out
+    // of the profile and crashed the program (fret_diagrams, clean), and turned, the
+    // E major row of fret_chords played as a staff of one whole note, every later note a
+    // measure late (0.519). Heavier and at 200 dpi, the stem of a half note on the top space,
+    // reaching down to the bottom line, is read as a barline, and the notes after it late.
+    {"fret_diagrams",  "fret_diagrams", false, {1.000, 0.284, 1.000, 1.000, 1.000, 0.296}},
+    {"fret_chords",    "fret_chords",  false, {1.000, 1.000, 1.000, 1.000, 0.989, 1.000}},
+    // A third engraver's melody of one staff, and its piano page of triplet eighths over
+    // quarter notes. Speckled and at 200 dpi its triplets' 3 is not read, and they play as
+    // eighths.
+    {"melody_sheet",   "melody_sheet", false, {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
+    {"piano_sheet",    "piano_sheet",  false, {1.000, 1.000, 1.000, 0.768, 1.000, 0.561}},
 };
 // clang-format on
 

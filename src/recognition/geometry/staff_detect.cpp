@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/memory.h"
 #include "platform/core/ui.h"
@@ -28,6 +29,12 @@ constexpr int kMaxStaffHeight = 2000;
 // Samples around which the staff area is blacker than 9/10 count against it.
 constexpr int kBlackAreaNum = 9;
 constexpr int kBlackAreaDen = 10;
+// A staff's lines run unbroken from end to end, a row of guitar-chord grids has its fret lines
+// broken off together between its grids: a column where at most this many of the five lines
+// hold ink within a unit of their height is in a gap that the lines share.
+constexpr int kMostLinesInAGap = 1;
+// Columns in such gaps, of the staff's width, that make a candidate no staff.
+constexpr int kGapColumnsNum = 1, kGapColumnsDen = 10;
 // Drift classes of a staff's top line (rows over its width).
 constexpr int kDriftSteep = 40;
 constexpr int kDriftSlight = 15;
@@ -54,6 +61,31 @@ long BlackIn(const CRecogPage& page, int left, int top, int right, int bottom) {
   int16_t* rec = GetRowRecord(page, top);
   for (int y = top; y < bottom && rec; ++y, rec = NextRecord(rec)) black += CountBlackInSpan(left, right, rec);
   return black;
+}
+
+// Columns between the staff's ends where at most kMostLinesInAGap of its lines hold ink within
+// a unit of their height, the lines followed from sample to sample.
+long LinesBrokenOffTogether(const CRecogPage& page, const StaveEntry& e) {
+  const int u = page.m_nRecogUnit, W = page.Width(), H = page.Height();
+  long gaps = 0;
+  std::vector<int16_t> profile;
+  std::vector<int> inked;
+  for (int k = 0; k + 1 < e.sampleCount; ++k) {
+    const StaveSample &a = e.sample[k], &b = e.sample[k + 1];
+    const int left = std::max(0, a.x), right = std::min(W, b.x);
+    if (right <= left) continue;
+    inked.assign(size_t(right - left), 0);
+    for (int i = 0; i < 5; ++i) {
+      const int top = std::max(0, std::min(a.y[i], b.y[i]) - u), bottom = std::min(H, std::max(a.y[i], b.y[i]) + u + 1);
+      if (top >= bottom) continue;
+      profile.assign(inked.size(), 0);
+      int16_t mn, mx, mean;
+      GetColumnProfile(page, Rect16(left, top, right, bottom), &mn, &mx, &mean, profile.data());
+      for (size_t x = 0; x < inked.size(); ++x) inked[x] += profile[x] > 0;
+    }
+    for (int count : inked) gaps += count <= kMostLinesInAGap;
+  }
+  return gaps;
 }
 
 }  // namespace
@@ -99,6 +131,7 @@ bool ConvertStaff(const CRecogPage& page, const StaffCandidate& c, StaveEntry* e
     if (area > 0 && BlackIn(page, left, smp.y[0], right, smp.y[4]) * kBlackAreaDen > area * kBlackAreaNum) ++black;
   }
   if (black > 0 && black >= n - 4) return false;
+  if (LinesBrokenOffTogether(page, *e) * kGapColumnsDen >= long(e->right - e->left) * kGapColumnsNum) return false;
   return true;
 }
 

@@ -35,7 +35,8 @@ int GetStaffLinesAt(int32_t values[6], const StaveEntry* entry);
 int GetCurStaffLinesAt(int32_t values[6], const StavesTable& table);
 
 // Converts a trimmed candidate into *entry; false when the candidate is rejected (too
-// narrow, lines too close, too tall, or black throughout).
+// narrow, lines too close, too tall, black throughout, or with its lines broken off together
+// at many samples, as the fret lines of a row of guitar-chord grids are).
 bool ConvertStaff(const CRecogPage& page, const StaffCandidate& cand, StaveEntry* entry);
 // Removes samples whose x does not grow; the right x becomes the last sample's x.
 void TidySamples(StavesTable* table);

@@ -66,7 +66,9 @@ int LeftwardsReaching(const Strip& s, int level) {
 StaveSample& First(StaveEntry& e) { return e.sample[0]; }
 StaveSample& Last(StaveEntry& e) { return e.sample[std::max(0, e.sampleCount - 1)]; }
 
-void SetLeft(StaveEntry& e, int x) { e.left = First(e).x = x; }
+// A staff's start, found a unit or so before a stroke or a blank stretch, is on the page even
+// where that stroke or stretch begins at the page's edge.
+void SetLeft(StaveEntry& e, int x) { e.left = First(e).x = std::max(0, x); }
 
 }  // namespace
 

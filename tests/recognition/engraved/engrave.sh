@@ -180,3 +180,23 @@ rm -f pedals.pdf
 abcm2ps -q -O signs_song.ps signs_song.abc
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=signs_song.tif signs_song.ps
 rm -f signs_song.ps
+# Guitar-chord diagrams over melodies, pages of the guard: diagrams of chords the engraver has no
+# shape for, alone over the staff and under chord names, one and two chords a measure
+# (fret_diagrams); the common open and barre shapes in G, A minor, E and B flat, alone and
+# under chord names (fret_chords). Each played against lilypond's MIDI of its melodies.
+for name in fret_diagrams fret_chords; do
+  lilypond -s "$name.ly"
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
+  rm -f "$name.pdf"
+done
+# Pages of a third engraver (musescore3, Debian's musescore3), pages of the guard: a melody of one
+# staff, and a piano page of triplet eighths over quarter notes; sheet_pages.py writes their
+# MusicXML sources. Each played against that engraver's MIDI of the same source.
+python3 sheet_pages.py .
+for name in melody_sheet piano_sheet; do
+  QT_QPA_PLATFORM=offscreen mscore3 -o "$name.pdf" "$name.musicxml"
+  QT_QPA_PLATFORM=offscreen mscore3 -o "$name.mid" "$name.musicxml"
+  mv "$name.mid" "$name.midi"
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile="$name.tif" "$name.pdf"
+  rm -f "$name.pdf"
+done
