@@ -1334,7 +1334,6 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     if (!WriteStaves(c)) result = MidiToScoreResult::Cancelled;
   }
   if (result == MidiToScoreResult::Converted) {
-    LoadScoreTempoFromMidi(score, doc);
     // Measures a staff has no note in get their whole rest, so that they keep their time.
     if (EnterStaffAt(h, 0, 0, 0)) FillEmptyMeasures(score, true);
     LeaveToHeader(h, kEditRow);
@@ -1343,6 +1342,10 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     AssignConvertedStaffInstruments(c);
     ScoreMidi().AssignVoiceChannels(h);
     RenumberMeasures(h, 0);
+    // The tempo changes go to the measures as they are numbered now, and the score's own
+    // tempo buffer (which plays them) takes them up.
+    LoadScoreTempoFromMidi(score, doc);
+    ReloadScoreTempoBuffer(h);
     if (!ArrangeConvertedStaves(c)) result = MidiToScoreResult::Cancelled;
     if (result == MidiToScoreResult::Converted) AlignConvertedSystems(c);
     LeaveToHeader(h, kEditRow);

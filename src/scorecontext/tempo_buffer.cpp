@@ -30,7 +30,6 @@ constexpr int kKindAccelerando = 44;
 constexpr int kKindAccelerandoEnd = 45;
 
 // Record fields.
-constexpr int kBarKey = 16;
 constexpr int kBarNumberField = 20;
 constexpr int kBarLengthField = 26;
 constexpr int kColumnTimeField = 18;
@@ -74,6 +73,11 @@ CGrCtTempoBuffer* EditorTempoOf(ScoreHeader* h) {
   CScoreStore* store = h ? StoreOf(h) : nullptr;
   CGrCtTempoBuffer* b = store ? store->m_pEditorTempo : nullptr;
   return b && b->m_pScore && b->m_pScore->GetScore() == h ? b : nullptr;
+}
+
+// Events in the order of their positions (measure, then ticks in it).
+bool EarlierEvent(const GrCtEvent& a, const GrCtEvent& b) {
+  return a.nMeasure != b.nMeasure ? a.nMeasure < b.nMeasure : a.dX < b.dX;
 }
 
 CGrCtTempoBuffer* BufferOf(ScoreHeader* h) {
@@ -180,6 +184,8 @@ CGrCtTempoBuffer::~CGrCtTempoBuffer() {
 }
 
 bool CGrCtTempoBuffer::Resize(uint32_t bytes) {
+  // The block is the header's, whichever buffer last replaced it.
+  TakeHeaderBlock();
   if (m_pHeader && uint32_t(std::max<int16_t>(0, m_pHeader->m_nTempoCurveSize)) == bytes && (bytes == 0 || m_hBuffer))
     return true;
   const bool owned = m_bOwnsBlock;
@@ -196,6 +202,26 @@ bool CGrCtTempoBuffer::Resize(uint32_t bytes) {
   return ok;
 }
 
+void CGrCtTempoBuffer::TakeHeaderBlock() {
+  if (!m_pHeader) return;
+  ScoreHeader* h = m_pHeader;
+  if (h->m_hTempoCurve && !h->m_pTempoCurve) h->m_pTempoCurve = MemLock(h->m_hTempoCurve);
+  m_hBuffer = h->m_hTempoCurve;
+  m_pBuffer = h->m_pTempoCurve;
+  m_dwSize = m_hBuffer ? uint32_t(std::max<int16_t>(0, h->m_nTempoCurveSize)) : 0;
+}
+
+std::vector<GrCtEvent> CGrCtTempoBuffer::BlockEvents() const {
+  std::vector<GrCtEvent> events;
+  if (m_pBuffer)
+    for (uint32_t at = 0; at + sizeof(GrCtEvent) <= m_dwSize; at += sizeof(GrCtEvent)) {
+      GrCtEvent e;
+      std::memcpy(&e, static_cast<const uint8_t*>(m_pBuffer) + at, sizeof e);
+      events.push_back(e);
+    }
+  return events;
+}
+
 void CGrCtTempoBuffer::AttachScore(CScoreContext* context, bool collect) {
   if (!context) return;
   ++m_nAttachments;
@@ -210,22 +236,13 @@ void CGrCtTempoBuffer::AttachScore(CScoreContext* context, bool collect) {
   if (!h) return;
   m_pHeader = h;
   m_nDefault = int16_t(std::abs(h->m_nTempo ? h->m_nTempo : kDefaultTempo));
-  if (h->m_hTempoCurve && !h->m_pTempoCurve) h->m_pTempoCurve = MemLock(h->m_hTempoCurve);
-  m_hBuffer = h->m_hTempoCurve;
-  m_pBuffer = h->m_pTempoCurve;
-  m_dwSize = uint32_t(std::max<int16_t>(0, h->m_nTempoCurveSize));
+  TakeHeaderBlock();
   LoadEvents(collect);
 }
 
 void CGrCtTempoBuffer::LoadEvents(bool collect) {
   if (!m_pHeader) return;
-  m_Events.clear();
-  if (m_pBuffer)
-    for (uint32_t at = 0; at + sizeof(GrCtEvent) <= m_dwSize; at += sizeof(GrCtEvent)) {
-      GrCtEvent e;
-      std::memcpy(&e, static_cast<const uint8_t*>(m_pBuffer) + at, sizeof e);
-      m_Events.push_back(e);
-    }
+  m_Events = BlockEvents();
   if (collect && m_pScore) {
     ScoreHeader* h = m_pHeader;
     CRowPosition guard(m_pScore, kEditRow, false);
@@ -383,58 +400,78 @@ int CGrCtTempoBuffer::NormalizeValues(double fraction) {
   return 1;
 }
 
-void CGrCtTempoBuffer::RenumberMeasure(int oldNumber, int newNumber) {
-  if (oldNumber == newNumber) return;
-  auto it = m_MeasureIndex.find(oldNumber);
-  if (it == m_MeasureIndex.end()) return;
-  size_t i = size_t(it->second);
-  while (i < m_Events.size() && m_Events[i].nMeasure == oldNumber) {
-    if (newNumber > oldNumber) {
-      m_Events[i].nMeasure = int16_t(newNumber);
-      ++i;
-    } else {
-      m_Events.erase(m_Events.begin() + long(i));
+void CGrCtTempoBuffer::RenumberMeasures(const std::map<int, int>& newOfOld) {
+  if (newOfOld.empty()) return;
+  const int lowest = newOfOld.begin()->first, highest = newOfOld.rbegin()->first;
+  std::vector<GrCtEvent> kept;
+  kept.reserve(m_Events.size());
+  for (GrCtEvent e : m_Events) {
+    const auto it = newOfOld.find(e.nMeasure);
+    if (it != newOfOld.end()) {
+      e.nMeasure = int16_t(it->second);
+    } else if (e.nMeasure > lowest && e.nMeasure < highest) {
+      continue;  // its measure is gone: no barline opens it any more
     }
+    kept.push_back(e);
   }
+  // Every event moves at once: a measure that takes the number another one gives up must not
+  // take that one's events as well.
+  std::stable_sort(kept.begin(), kept.end(), EarlierEvent);
+  m_Events = std::move(kept);
+}
+
+void CGrCtTempoBuffer::ReloadStoredEvents() {
+  if (!m_pHeader) return;
+  // The block is the header's: another buffer (a conversion, an undo) may have replaced it.
+  TakeHeaderBlock();
+  std::vector<GrCtEvent> events = BlockEvents();
+  for (const GrCtEvent& e : m_Events)
+    if ((e.bFlags & kTempoOriginMask) != kTempoUserEvent) events.push_back(e);
+  std::stable_sort(events.begin(), events.end(), EarlierEvent);
+  m_Events = std::move(events);
+  RebuildMeasureIndex();
 }
 
 int CGrCtTempoBuffer::RenumberFromBarlines(int part, bool before) {
   if (!m_pScore || !m_pHeader) return 0;
   ScoreHeader* h = m_pHeader;
-  CRowPosition guard(m_pScore, kWalkRow, false);
-  auto eachFirstStaffBarline = [&](auto f) {
+  // The numbers of the first staff's barlines, system by system, in the order they stand:
+  // renumbering changes the numbers and nothing else, so the n-th barline before is the n-th
+  // after (their keys tell nothing: the barlines of a score not yet paired with its sequence
+  // all have key 0).
+  auto barlineNumbers = [&] {
+    std::vector<int> numbers;
+    CRowPosition guard(m_pScore, kWalkRow, false);
     LeaveToHeader(h, kWalkRow);
-    if (!GoToPart(h, kWalkRow, part)) return;
-    for (int g = 0; GoToPage(h, kWalkRow, g == 0 ? 0 : kStepNext); ++g) {
-      for (int s = 0; GoToSystem(h, kWalkRow, s == 0 ? 0 : kStepNext); ++s) {
-        if (GoToStaff(h, kWalkRow, 0)) {
+    if (!GoToPart(h, kWalkRow, part)) return numbers;
+    for (int g = 0; GoToPage(h, kWalkRow, g == 0 ? 0 : kStepNext); ++g)
+      for (int s = 0; GoToSystem(h, kWalkRow, s == 0 ? 0 : kStepNext); ++s)
+        if (GoToStaff(h, kWalkRow, 0))
           ForEachRecord(GetStoreCursor(h, kWalkRow)->m_pStaff, [&](int, SymbolRecord* r) {
-            if (GetKindOfTag(r) == kKindBarline && RecI16(r, kBarNumberField) > 0) f(r);
+            if (GetKindOfTag(r) == kKindBarline) numbers.push_back(RecI16(r, kBarNumberField));
             return true;
           });
-        }
-      }
-    }
+    return numbers;
   };
   if (before) {
-    m_BarRenumber.clear();
-    eachFirstStaffBarline(
-        [&](SymbolRecord* r) { m_BarRenumber[RecU16(r, kBarKey)] = uint32_t(RecI16(r, kBarNumberField)) << 16; });
+    // The events renumbered are the ones the score holds now.
+    ReloadStoredEvents();
+    m_BarNumbersBefore = barlineNumbers();
     return 1;
   }
-  eachFirstStaffBarline([&](SymbolRecord* r) {
-    auto it = m_BarRenumber.find(RecU16(r, kBarKey));
-    if (it != m_BarRenumber.end()) it->second |= uint32_t(RecI16(r, kBarNumberField)) & 0xFFFF;
-  });
+  const std::vector<int> after = barlineNumbers();
+  std::map<int, int> newOfOld;
   bool any = false;
-  for (const auto& [key, v] : m_BarRenumber) {
-    const int oldNumber = int(v >> 16), newNumber = int(v & 0xFFFF);
-    if (oldNumber != newNumber && oldNumber != 0 && newNumber != 0) {
-      RenumberMeasure(oldNumber, newNumber);
-      any = true;
+  if (after.size() == m_BarNumbersBefore.size())
+    for (size_t i = 0; i < after.size(); ++i) {
+      const int oldNumber = m_BarNumbersBefore[i], newNumber = after[i];
+      if (oldNumber <= 0 || newNumber <= 0) continue;
+      // Of two barlines that gave the same number, the first opened that measure.
+      if (newOfOld.emplace(oldNumber, newNumber).second) any = any || oldNumber != newNumber;
     }
-  }
+  m_BarNumbersBefore.clear();
   if (any) {
+    RenumberMeasures(newOfOld);
     RebuildMeasureIndex();
     StoreToScore();
   }
@@ -745,8 +782,7 @@ int CGrCtTempoBuffer::ScanStaff(StaffBlock* staff, int row, bool collect, int fi
           const GrCtEvent& e = m_Events[size_t(eventIndex)];
           if (e.nMeasure > cur.measure || (e.nMeasure == cur.measure && e.dX > cur.offset)) break;
           const int64_t eventTicks =
-              int64_t(prev.cumulative) + e.dX +
-              int64_t(std::max(0, e.nMeasure - prev.measure)) * LengthLeft(prev, cur);
+              int64_t(prev.cumulative) + e.dX + int64_t(std::max(0, e.nMeasure - prev.measure)) * LengthLeft(prev, cur);
           const int64_t t1 = int64_t(prev.cumulative) + prev.offset, t2 = int64_t(cur.cumulative) + cur.offset;
           double x = prev.x;
           if (t2 != t1) x = prev.x + double(eventTicks - t1) * (cur.x - prev.x) / double(t2 - t1);

@@ -112,10 +112,17 @@ class CGrCtTempoBuffer : public CGrCtBuffer {
   void RebuildMeasureIndex();
   // Rescales every value toward the middle of their range by the fraction (0 < f < 1).
   int NormalizeValues(double fraction);
-  void RenumberMeasure(int oldNumber, int newNumber);
+  // Moves every event of a measure numbered as a key to the number it maps to, all at once;
+  // the events of a measure between the lowest and highest key that is none (a measure no
+  // barline opens any more) go.
+  void RenumberMeasures(const std::map<int, int>& newOfOld);
   // Keeps events tied to their measures while a part's measures are renumbered (before: 1,
-  // then 0 after).
+  // then 0 after): the events the score holds are taken when the renumbering begins, and the
+  // events of each measure go with the barline that opens it.
   int RenumberFromBarlines(int part, bool before);
+  // Takes the user's events from the score's tempo block again (the derived ones stay): the
+  // block may have been written through another buffer.
+  void ReloadStoredEvents();
   void CopyFrom(const CGrCtTempoBuffer& other);
   void CopyCurveTo(CGrCtPointList& list) const;
   void DeselectStaff();
@@ -154,7 +161,7 @@ class CGrCtTempoBuffer : public CGrCtBuffer {
   int m_nRow = 0;
   std::vector<GrCtEvent> m_Events;
   std::map<int, int> m_MeasureIndex;
-  std::map<uint16_t, uint32_t> m_BarRenumber;
+  std::vector<int> m_BarNumbersBefore;  // the first staff's barline numbers as renumbering began
   std::map<int, int32_t> m_MeasureTicks;
   StaffBlock* m_lpStave = nullptr;
   int m_nFirstBarLn = -1;
@@ -166,6 +173,10 @@ class CGrCtTempoBuffer : public CGrCtBuffer {
   int m_nAttachments = 0;  // how often the buffer was attached to its score
 
  private:
+  // Points the buffer at the header's tempo block (the header owns it).
+  void TakeHeaderBlock();
+  // The events stored in that block.
+  std::vector<GrCtEvent> BlockEvents() const;
   // Moves a walk point over a position record (barline, staff end or chord column) of a staff
   // `width` wide; keepLengths: the measure left behind enters m_MeasureTicks.
   void StepOver(WalkPoint& w, int kind, const SymbolRecord* r, int width, bool keepLengths);

@@ -20,6 +20,7 @@
 
 #include "common/golden_image.h"
 #include "convert/convert_test.h"
+#include "convert/midi_to_score_fixture.h"
 #include "convert/midi_to_score.h"
 #include "convert/staff_order.h"
 #include "convert/voice_settings.h"
@@ -51,13 +52,6 @@
 namespace vuvoze::test {
 namespace {
 
-class MidiSourceShell : public IScoreDocShell {
- public:
-  uint32_t GetAppFlags() override { return flags; }
-  void ClearAppFlags(uint32_t bits) override { flags &= ~bits; }
-  uint32_t flags = 0;
-};
-
 // The stems of a score with their voice byte, counted per voice (user bit taken off).
 std::vector<int> VoicesUsed(ScoreHeader* h) {
   std::vector<int> counts(8, 0);
@@ -70,83 +64,6 @@ std::vector<int> VoicesUsed(ScoreHeader* h) {
   return counts;
 }
 
-// Every record of every staff as TAG@X, one staff a line, for reading a converted score.
-std::string RecordList(ScoreHeader* h) {
-  std::string out;
-  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
-    EnterStaff(h, 3, part, page, system, staff);
-    out += std::to_string(page) + "/" + std::to_string(system) + "/" + std::to_string(staff) + ":";
-    for (SymbolRecord* r = FirstRecord(h, 3); r; r = NextRecord(h, 3)) {
-      const uint32_t t = r->m_dwTag;
-      out += " ";
-      for (int k = 0; k < 4; ++k) out += char(t >> (8 * (3 - k)) & 0xFF);
-      out += "@" + std::to_string(r->m_rcBounds.left);
-    }
-    out += "\n";
-  });
-  LeaveToHeader(h, 3);
-  return out;
-}
-
-class MidiToScoreTest : public ConvertTest {
- protected:
-  MidiToScoreTest() : m_previousShell(SetScoreDocShell(&shell)) {}
-  ~MidiToScoreTest() override {
-    if (converted && converted->GetScoreStore()) midi.RemoveScoreMidDoc(converted->GetScoreStore());
-    converted.reset();
-    midi.SetMidiToScoreSource(nullptr);
-    SetScoreDocShell(m_previousShell);
-  }
-
-  // Reads MIDI bytes into a sequence document of its own, as the program opens a file.
-  std::unique_ptr<CMidDoc> ReadSequence(const std::vector<uint8_t>& bytes) {
-    auto doc = std::make_unique<CMidDoc>();
-    EXPECT_NE(doc->m_Song.ReadMidiData(bytes, "in.mid"), 0);
-    return doc;
-  }
-
-  // Makes a new score of the sequence with the options; null when the conversion refused.
-  CEMFDoc* Convert(CMidDoc& source, const MidiToScoreOptions& options) {
-    midi.SetMidiToScoreSource(&source, [options](MidiToScoreOptions& o) {
-      const int largest = o.largestSystemsPerPage;
-      o = options;
-      o.largestSystemsPerPage = largest;
-      return true;
-    });
-    shell.flags = kSourceMidi;
-    converted = std::make_unique<CEMFDoc>();
-    if (!converted->OnNewDocument()) return nullptr;
-    return converted.get();
-  }
-
-  // The notes the converted score plays, in ticks of 96 a quarter.
-  std::vector<SmfNote> ConvertedNotes() {
-    CMidDoc* doc = midi.Conversion().m_Links.Find(converted->GetScoreStore(), converted->GetEditorHeader());
-    if (!doc) return {};
-    std::vector<uint8_t> bytes;
-    if (!doc->m_Song.WriteMidiData(kWriteFormat1, bytes)) return {};
-    return NotesOf(ReadSmf(bytes), 96);
-  }
-
-  std::vector<uint8_t> SourceBytes() {
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(Sequence()->m_Song.WriteMidiData(kWriteFormat1, bytes));
-    return bytes;
-  }
-
-  MidiSourceShell shell;
-  std::unique_ptr<CEMFDoc> converted;
-
- private:
-  IScoreDocShell* m_previousShell;
-};
-
-std::string Describe(const std::vector<SmfNote>& notes) {
-  std::string s;
-  for (const SmfNote& n : notes)
-    s += std::to_string(n.key) + "@" + std::to_string(n.onset) + "+" + std::to_string(n.length) + " ";
-  return s;
-}
 
 struct RoundTrip {
   const char* name;
@@ -491,52 +408,6 @@ TEST_F(MidiToScoreTest, ThirtyTwoTracksMakeThirtyOneStavesAndThirtyThreeAreRefus
 
 // ---- a song with ties, two voices with rests and words ----
 
-// One event of a hand-written file at an absolute time (ticks of 96 a quarter).
-struct TimedEvent {
-  int32_t time;
-  std::vector<uint8_t> bytes;
-};
-
-// A format-1 file of division 96 from tracks of timed events (each sorted by time here).
-std::vector<uint8_t> SmfOf(std::vector<std::vector<TimedEvent>> tracks) {
-  std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, uint8_t(tracks.size()), 0, 96};
-  for (auto& events : tracks) {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
-    std::vector<uint8_t> body;
-    int32_t now = 0;
-    for (const TimedEvent& e : events) {
-      uint32_t delta = uint32_t(e.time - now);
-      now = e.time;
-      uint8_t vlq[5];
-      int n = 0;
-      do {
-        vlq[n++] = uint8_t(delta & 0x7F);
-        delta >>= 7;
-      } while (delta);
-      while (n--) body.push_back(uint8_t(vlq[n] | (n ? 0x80 : 0)));
-      body.insert(body.end(), e.bytes.begin(), e.bytes.end());
-    }
-    body.insert(body.end(), {0, 0xFF, 0x2F, 0});
-    const size_t size = body.size();
-    out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, uint8_t(size >> 8), uint8_t(size)});
-    out.insert(out.end(), body.begin(), body.end());
-  }
-  return out;
-}
-
-TimedEvent Meta(int32_t time, uint8_t type, const std::string& data) {
-  std::vector<uint8_t> b = {0xFF, type, uint8_t(data.size())};
-  b.insert(b.end(), data.begin(), data.end());
-  return {time, b};
-}
-
-// A note as two events (and its syllable right after its note-on when it has one).
-void AddNote(std::vector<TimedEvent>& track, int32_t start, int32_t length, int key, const char* word = nullptr) {
-  track.push_back({start, {0x90, uint8_t(key), 90}});
-  if (word) track.push_back(Meta(start, 0x05, word));
-  track.push_back({start + length, {0x80, uint8_t(key), 0}});
-}
 
 // Two measures of 4/4 in G: an upper voice singing six words, its last note of the first
 // measure tied over the barline, and a lower voice that enters after a half rest and again

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "scorecontext/score_context.h"
 #include "scorecontext/tempo_buffer.h"
+#include "store/record_walk.h"
 #include "store/staff_builder.h"
 #include "store/store_test.h"
 
@@ -83,17 +85,30 @@ TEST(TempoBuffer, TheTempoInForceIsTheLastEventsOrTheScoresBeforeTheFirst) {
   EXPECT_EQ(b->GetTempoAt(1, 0), 96);
 }
 
-TEST(TempoBuffer, RenumberingAMeasureUpMovesItsEventsAndDownRemovesThem) {
-  auto up = BufferWith({{2, 0, 80}, {3, 0, 90}, {3, 48, 95}, {6, 0, 100}});
-  up->RenumberMeasure(3, 5);
-  EXPECT_EQ(PositionsOf(*up), (std::vector<Event>{{2, 0}, {5, 0}, {5, 48}, {6, 0}}));
-  auto down = BufferWith({{2, 0, 80}, {3, 0, 90}, {3, 48, 95}, {6, 0, 100}});
-  down->RenumberMeasure(3, 2);
-  EXPECT_EQ(PositionsOf(*down), (std::vector<Event>{{2, 0}, {6, 0}}));
-  auto none = BufferWith({{2, 0, 80}});
-  none->RenumberMeasure(7, 9);
-  none->RenumberMeasure(2, 2);
-  EXPECT_EQ(PositionsOf(*none), (std::vector<Event>{{2, 0}})) << "a measure without events, or the same number";
+// A measure's events go with it to its new number, all measures at once: a measure that takes
+// the number another gives up does not take that one's events too, and one that moves down
+// keeps its events. A measure between the renumbered ones that no barline opens any more was
+// removed: its events go with it.
+TEST(TempoBuffer, RenumberedMeasuresTakeTheirEventsWithThem) {
+  const struct {
+    const char* what;
+    std::map<int, int> newOfOld;
+    std::vector<Event> after;
+  } cases[] = {
+      {"one measure up", {{3, 5}}, {{2, 0}, {5, 0}, {5, 48}, {6, 0}}},
+      {"every measure one up (a measure inserted before them)",
+       {{2, 3}, {3, 4}, {6, 7}},
+       {{3, 0}, {4, 0}, {4, 48}, {7, 0}}},
+      {"every measure one down (the one before them removed)", {{3, 2}, {6, 5}}, {{2, 0}, {2, 0}, {2, 48}, {5, 0}}},
+      {"the measure between removed", {{2, 2}, {4, 3}, {6, 5}}, {{2, 0}, {5, 0}}},
+      {"nothing renumbered", {{2, 2}, {3, 3}, {6, 6}}, {{2, 0}, {3, 0}, {3, 48}, {6, 0}}},
+      {"a measure without events", {{7, 9}}, {{2, 0}, {3, 0}, {3, 48}, {6, 0}}},
+  };
+  for (const auto& c : cases) {
+    auto b = BufferWith({{2, 0, 80}, {3, 0, 90}, {3, 48, 95}, {6, 0, 100}});
+    b->RenumberMeasures(c.newOfOld);
+    EXPECT_EQ(PositionsOf(*b), c.after) << c.what;
+  }
 }
 
 TEST(TempoBuffer, APositionBetweenTwoPositionRecords) {
@@ -227,6 +242,28 @@ TEST_F(TempoPoints, OnlyTheUsersEventsAreStoredAndTheStoredOnesComeBack) {
   EXPECT_TRUE(Stored().empty()) << "only derived events: an empty block";
   ASSERT_TRUE(StoreTempoEvents(*context, kept));
   EXPECT_EQ(StoredTempoEvents(h), kept);
+}
+
+// The curve the score holds is the one renumbered, whichever buffer wrote it: a curve stored
+// through another buffer (as a conversion or an undo stores one) stays tied to its measure
+// when the barline before it is renumbered, and is not written over by the events this buffer
+// held before.
+TEST_F(TempoPoints, RenumberingMovesTheCurveTheScoreHoldsWithItsBarline) {
+  ASSERT_TRUE(buffer->m_Events.empty());
+  const GrCtEvent stored{2, 0, 90, kTempoUserEvent, 0};
+  std::vector<uint8_t> records(sizeof stored);
+  std::memcpy(records.data(), &stored, sizeof stored);
+  ASSERT_TRUE(StoreTempoEvents(*context, records));
+  SymbolRecord* bar = nullptr;
+  WalkRecords(block, 0, [&](int, SymbolRecord* r) {
+    if (r->m_dwTag == kTagBarline) bar = r;
+    return bar == nullptr;
+  });
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(buffer->RenumberFromBarlines(0, true), 1);
+  SetRecU16(bar, 20, 3);  // a measure was inserted before it
+  ASSERT_EQ(buffer->RenumberFromBarlines(0, false), 1);
+  EXPECT_EQ(Stored(), (std::vector<std::tuple<int, uint32_t, int>>{{3, 0, 90}}));
 }
 
 }  // namespace
