@@ -877,6 +877,12 @@ constexpr StringEntry kStrings[] = {
     {24793, "%1 are drums (channel 10) of a track that gets no staff for them"},
     {24794, "%1 are on a track or channel that gets no staff"},
     {24795, "%1 could not be written into their chord"},
+    {24796,
+     "1 syllable of the file's words (%2 in all) is not in the score: no note of a staff starts with it, its note "
+     "sings that verse already, or it would be a ninth verse."},
+    {24797,
+     "%1 syllables of the file's words (%2 in all) are not in the score: no note of a staff starts with them, their "
+     "note sings that verse already, or they would be a ninth verse."},
     {32789, "Connect the positions of a drum staff to the drums they play\nDrum Set"},
     {32799, "Show or hide the Image tool bar\nImage Toolbar"},
     {32838, "Show or hide the VEZ tool bar\nVEZ Toolbar"},

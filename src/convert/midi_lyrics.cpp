@@ -231,7 +231,20 @@ int NoteOfSyllable(const std::vector<ConvInputNote>& notes, int32_t time, int32_
 
 }  // namespace
 
-int AttachSyllables(std::vector<ConvInputNote>& notes, const std::vector<MidiSyllable>& syllables, int32_t tolerance) {
+namespace {
+
+int VersesOf(const std::string& lyric) { return CLyricText(lyric.c_str(), kSyllableWordEnd).GetVerseCount(); }
+
+}  // namespace
+
+int CountSyllableVerses(const std::vector<MidiSyllable>& syllables) {
+  int n = 0;
+  for (const MidiSyllable& s : syllables) n += VersesOf(s.lyric);
+  return n;
+}
+
+SyllablesAttached AttachSyllables(std::vector<ConvInputNote>& notes, const std::vector<MidiSyllable>& syllables,
+                                  int32_t tolerance, int firstVerse, uint8_t defaultFormat) {
   // Each note takes the syllable nearest it (of two as near, the later one: a text written
   // just before a note belongs to it rather than the one before).
   std::vector<int> chosen(notes.size(), -1);
@@ -243,13 +256,26 @@ int AttachSyllables(std::vector<ConvInputNote>& notes, const std::vector<MidiSyl
                          std::abs(syllables[size_t(taken)].time - notes[size_t(i)].start))
       taken = int(k);
   }
-  int placed = 0;
+  SyllablesAttached out;
   for (size_t i = 0; i < notes.size(); ++i) {
-    if (chosen[i] < 0 || !notes[i].lyric.empty()) continue;
-    notes[i].lyric = syllables[size_t(chosen[i])].lyric;
-    ++placed;
+    if (chosen[i] < 0) continue;
+    const CLyricText syllable(syllables[size_t(chosen[i])].lyric.c_str(), kSyllableWordEnd);
+    CLyricText lyric(notes[i].lyric.c_str(), defaultFormat);
+    const int verses = syllable.GetVerseCount();
+    bool any = false;
+    for (int v = 0; v < verses; ++v) {
+      const int verse = firstVerse + v;
+      // A verse the note already sings keeps its syllable.
+      if (verse >= kMaxVerses || (verse < lyric.GetVerseCount() && !lyric.GetVerse(verse).empty())) continue;
+      lyric.SetVerse(verse, syllable.GetVerse(v).c_str(), syllable.GetVerseFormat(v));
+      ++out.placed;
+      any = true;
+    }
+    if (any) notes[i].lyric = lyric.GetText();
+    out.verses = std::max(out.verses, std::min(verses, kMaxVerses - firstVerse));
   }
-  return placed;
+  out.leftOut = CountSyllableVerses(syllables) - out.placed;
+  return out;
 }
 
 int CountSungSyllables(const std::vector<ConvInputNote>& notes, const std::vector<MidiSyllable>& syllables,

@@ -45,9 +45,24 @@ int KaraokeWordsTrack(CMidDoc& doc);
 // events too (a text beginning with "@" is a karaoke header, not a syllable).
 std::vector<MidiSyllable> ReadTrackSyllables(CMidDoc& doc, int track, bool karaokeTexts, bool leftAligned);
 
+// What attaching a track's syllables did. A syllable of several verses (separated by the byte
+// 25 in one event) counts once a verse.
+struct SyllablesAttached {
+  int placed = 0;   // verses of syllables now standing under a note
+  int leftOut = 0;  // verses of syllables that found no note, met a verse already there or
+                    // would go past the eighth verse
+  int verses = 0;   // verses the track's syllables take (from firstVerse on)
+};
+
 // Puts each syllable on the highest note that starts nearest its time, within `tolerance`
-// ticks; a note keeps the first syllable it is given. The number of syllables placed.
-int AttachSyllables(std::vector<ConvInputNote>& notes, const std::vector<MidiSyllable>& syllables, int32_t tolerance);
+// ticks, as verse firstVerse of that note (its further verses after it): a further lyric
+// track sung on the same notes is the next verse. A note takes one syllable of a track: of
+// two as near, the later one; the other is left out. Verses a note lacks before the new ones
+// are left empty in defaultFormat (the score's verse format).
+SyllablesAttached AttachSyllables(std::vector<ConvInputNote>& notes, const std::vector<MidiSyllable>& syllables,
+                                  int32_t tolerance, int firstVerse = 0, uint8_t defaultFormat = 0x0D);
+// The verses of the syllables (counted as SyllablesAttached counts them).
+int CountSyllableVerses(const std::vector<MidiSyllable>& syllables);
 
 // How many syllables would find a note (AttachSyllables without changing the notes).
 int CountSungSyllables(const std::vector<ConvInputNote>& notes, const std::vector<MidiSyllable>& syllables,

@@ -24,6 +24,7 @@
 #include "midi/midi_event.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
+#include "platform/core/count_text.h"
 #include "platform/core/progress.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
@@ -115,7 +116,9 @@ struct Conversion {
   // is written (1 or more): the staff names' indent its system gets once the score is made
   // closes its music up by that much, and the heads and accidentals keep their size.
   std::vector<double> refit;
-  int pointToStem = 0;  // how far left of the point it is given a chord's stem is written
+  int pointToStem = 0;       // how far left of the point it is given a chord's stem is written
+  int syllablesInFile = 0;   // verses of the syllables of the file's words
+  int syllablesLeftOut = 0;  // and of those that no note of the score sings
 };
 
 // The page and system of a measure.
@@ -318,9 +321,10 @@ void WriteFrames(Conversion& c) {
       rooms[size_t(k)] = {L.BarlineX(index + k + 1, inSystem) - L.BarlineX(index + k, inSystem),
                           expectedOverhead[size_t(m + k)], content[size_t(m + k)]};
     rooms[0].overhead = c.contentX[size_t(m)] - measureStart + 2 * L.noteStep;
-    const int measureEnd = index + 1 == inSystem
-                               ? systemEnd
-                               : std::min(systemEnd, measureStart + ShareSystemWidth(systemEnd - measureStart, rooms)[0]);
+    const int measureEnd =
+        index + 1 == inSystem
+            ? systemEnd
+            : std::min(systemEnd, measureStart + ShareSystemWidth(systemEnd - measureStart, rooms)[0]);
     c.endX[size_t(m)] = measureEnd - 2 * L.noteStep;
     // The closing barline (the last one of the score is a final barline).
     const int type = m + 1 == M ? kBarlineEnding : kBarlineSingle;
@@ -463,8 +467,8 @@ int SpacingAfter(const ColumnSketch& before, const ColumnSketch& next, int clear
 
 // The columns of one staff's measure m in the order they are written; x0 and x1 bound the x
 // of its starts, `clearance` is the room kept between a column and the next one's accidentals.
-std::vector<PlannedColumn> PlanMeasureColumns(Conversion& c, const ConvTrack& notes, int m, int clef,
-                                              int spellingKey, int x0, int x1, int clearance) {
+std::vector<PlannedColumn> PlanMeasureColumns(Conversion& c, const ConvTrack& notes, int m, int clef, int spellingKey,
+                                              int x0, int x1, int clearance) {
   const ConvMeasure& ms = c.measures[size_t(m)];
   const int32_t length = std::max<int32_t>(1, ms.end - ms.start);
   AccidentalTable acc;
@@ -499,18 +503,14 @@ std::vector<PlannedColumn> PlanMeasureColumns(Conversion& c, const ConvTrack& no
     plan[i].room = heads[i].empty() ? restRoom : SketchChordColumn(c.score, kEditRow, values[i], dots[i], heads[i]);
   const double refit = c.refit[size_t(m)];
   // The room one column leaves before the next one's x.
-  auto need = [&](size_t i) {
-    return SpacingAfter(plan[i - 1].room, plan[i].room, clearance, refit);
-  };
+  auto need = [&](size_t i) { return SpacingAfter(plan[i - 1].room, plan[i].room, clearance, refit); };
   // From the left: each at its time, or right of the column before it, the first one's
   // accidentals clear of the signatures.
   for (size_t i = 0; i < plan.size(); ++i)
-    plan[i].x = std::max(plan[i].timeX,
-                         i == 0 ? x0 + c.pointToStem - plan[i].room.left : plan[i - 1].x + need(i));
+    plan[i].x = std::max(plan[i].timeX, i == 0 ? x0 + c.pointToStem - plan[i].room.left : plan[i - 1].x + need(i));
   // The last column ends before the barline (x1 stands two note steps before it); a measure
   // too full for that is pressed evenly back into its room.
-  const int end =
-      std::max(plan.back().timeX, x1 + c.layout.noteStep - int(std::ceil(plan.back().room.right * refit)));
+  const int end = std::max(plan.back().timeX, x1 + c.layout.noteStep - int(std::ceil(plan.back().room.right * refit)));
   // The furthest right each may stand and leave the columns after it their room.
   plan.back().latest = end;
   for (size_t i = plan.size() - 1; i > 0; --i) plan[i - 1].latest = plan[i].latest - need(i);
@@ -584,10 +584,10 @@ void WriteMeasureChords(Conversion& c, int staff, int m) {
   const int x0 = c.contentX[size_t(m)], x1 = std::max(c.endX[size_t(m)], x0 + 1);
   const int clearance = c.layout.noteStep * kColumnClearanceQuarterSpaces / 2;
   const std::vector<PlannedColumn> plan = PlanMeasureColumns(c, src.notes, m, clef, spellingKey, x0, x1, clearance);
-  size_t planned = 0;  // the plan's column of the start being written
-  int lastStartX = 0;  // page x right of which the next start's column goes: its point and anchor
+  size_t planned = 0;   // the plan's column of the start being written
+  int lastStartX = 0;   // page x right of which the next start's column goes: its point and anchor
   Rect16 lastColumn{};  // the last column written (heads, stems, dots, accidentals), staff x
-  int lastStemX = 0;  // and the x of its stem
+  int lastStemX = 0;    // and the x of its stem
   bool anyColumn = false;
   struct StartColumn {
     int x;       // page x it was written at
@@ -782,23 +782,29 @@ ConvLeftOut CountUnreadNotes(Conversion& c, int* notesInFile) {
   return out;
 }
 
-// Tells the user how many of the file's notes the score lacks and why; nothing when it has
-// them all.
-void ReportLeftOutNotes(const ConvLeftOut& left, int notesInFile, int maxVoices) {
-  if (left.Total() == 0) return;
-  std::string reasons;
-  auto add = [&](int count, uint32_t text, const std::string& more = {}) {
-    if (count == 0) return;
-    if (!reasons.empty()) reasons += "\n";
-    reasons += FormatString(text, {std::to_string(count), more});
-  };
-  add(left.voices, kStrLeftOutVoices, std::to_string(maxVoices));
-  add(left.tooShort, kStrLeftOutShort);
-  add(left.drums, kStrLeftOutDrums);
-  add(left.noStaff, kStrLeftOutNoStaff);
-  add(left.unwritten, kStrLeftOutUnwritten);
-  MessageBoxId(kStrNotesLeftOut, kMbOk | kMbIconWarning, 0, std::to_string(left.Total()), std::to_string(notesInFile),
-               reasons);
+// Tells the user how many of the file's notes, and of its words' syllables, the score lacks
+// and why; nothing when it has them all.
+void ReportLeftOut(const ConvLeftOut& left, int notesInFile, int maxVoices, int syllablesLeftOut, int syllablesInFile) {
+  std::string text;
+  if (left.Total() > 0) {
+    std::string reasons;
+    auto add = [&](int count, uint32_t text, const std::string& more = {}) {
+      if (count == 0) return;
+      if (!reasons.empty()) reasons += "\n";
+      reasons += FormatString(text, {std::to_string(count), more});
+    };
+    add(left.voices, kStrLeftOutVoices, std::to_string(maxVoices));
+    add(left.tooShort, kStrLeftOutShort);
+    add(left.drums, kStrLeftOutDrums);
+    add(left.noStaff, kStrLeftOutNoStaff);
+    add(left.unwritten, kStrLeftOutUnwritten);
+    text = FormatString(kStrNotesLeftOut, {std::to_string(left.Total()), std::to_string(notesInFile), reasons});
+  }
+  if (syllablesLeftOut > 0) {
+    if (!text.empty()) text += "\n\n";
+    text += FormatCount(syllablesLeftOut, kStrSyllableLeftOut, kStrSyllablesLeftOut, std::to_string(syllablesInFile));
+  }
+  if (!text.empty()) Ui().MessageBox(text, ProgramName(), kMbOk | kMbIconWarning);
 }
 
 // ---- keys and words of the tracks ----
@@ -817,9 +823,13 @@ void ReadStaffKeys(Conversion& c, int32_t tolerance) {
 
 // The words of every track go onto the notes they are sung on: a track's own words onto its
 // staff (of several staves of one track, the one that sings most of them), the words of a
-// track without notes onto the staff that sings most of them.
+// track without notes onto the staff that sings most of them. Each track of words after the
+// first on a staff is its next verse (as LilyPond writes the verses of a song, one track
+// each); the syllables that find no place are counted for the end message.
 void AttachWords(Conversion& c, std::vector<std::vector<ConvInputNote>>& notes, int32_t tolerance) {
-  const bool leftAligned = (ScoreVerseFormat(c.h) & kSyllableLeftAligned) != 0;
+  const uint8_t verseFormat = ScoreVerseFormat(c.h);
+  const bool leftAligned = (verseFormat & kSyllableLeftAligned) != 0;
+  std::vector<int> versesOfStaff(c.staves.size(), 0);
   for (int t = 0; t < c.facts.trackCount; ++t) {
     const std::vector<MidiSyllable> words = ReadTrackSyllables(c.doc, t, t == c.facts.karaokeWordsTrack, leftAligned);
     if (words.empty()) continue;
@@ -837,7 +847,15 @@ void AttachWords(Conversion& c, std::vector<std::vector<ConvInputNote>>& notes, 
         bestSung = sung;
       }
     }
-    if (best >= 0) AttachSyllables(notes[size_t(best)], words, tolerance);
+    c.syllablesInFile += CountSyllableVerses(words);
+    if (best < 0) {
+      c.syllablesLeftOut += CountSyllableVerses(words);
+      continue;
+    }
+    int& verses = versesOfStaff[size_t(best)];
+    const SyllablesAttached attached = AttachSyllables(notes[size_t(best)], words, tolerance, verses, verseFormat);
+    verses += attached.verses;
+    c.syllablesLeftOut += attached.leftOut;
   }
 }
 
@@ -1242,7 +1260,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
                                          const StopMidiSource& stop) {
   ScoreHeader* h = score.GetScore();
   if (!h) return MidiToScoreResult::StoreRefused;
-  Conversion c{score, h, doc, ReadMidiSourceFacts(doc), {}, {}, {}, {}, {}, {}, {}, {}, {}, 0};
+  Conversion c{score, h, doc, ReadMidiSourceFacts(doc), {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, 0, 0};
   if ((c.facts.channelMask & ~(1u << kDrumChannel)) == 0) return MidiToScoreResult::OnlyDrums;
 
   // The options, again after the too-many-pages question when the user asks for it.
@@ -1356,7 +1374,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     int notesInFile = 0;
     ConvLeftOut left = CountUnreadNotes(c, &notesInFile);
     for (const StaffSource& s : c.staves) left += s.notes.leftOut;
-    ReportLeftOutNotes(left, notesInFile, c.settings.maxVoices);
+    ReportLeftOut(left, notesInFile, c.settings.maxVoices, c.syllablesLeftOut, c.syllablesInFile);
   }
   return result;
 }

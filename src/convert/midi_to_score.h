@@ -61,6 +61,8 @@ constexpr uint32_t kStrLeftOutShort = 24792;
 constexpr uint32_t kStrLeftOutDrums = 24793;
 constexpr uint32_t kStrLeftOutNoStaff = 24794;
 constexpr uint32_t kStrLeftOutUnwritten = 24795;
+constexpr uint32_t kStrSyllableLeftOut = 24796;  // the count, the file's syllables
+constexpr uint32_t kStrSyllablesLeftOut = 24797;
 
 // The sequence's facts the options and the layout depend on.
 struct MidiSourceFacts {

@@ -104,5 +104,73 @@ TEST_F(MidiFilesToScoreTest, TheScorePlaysEveryTempoChangeAtItsPlace) {
   }
 }
 
+// ---- verses ----
+
+// A song of four quarters in 4/4 and its words, one lyric track a verse as LilyPond writes
+// them: each track's syllables at the times given (-1: none for that note).
+std::vector<uint8_t> SongInVerses(const std::vector<std::vector<std::pair<int32_t, const char*>>>& verses) {
+  const std::vector<TimedEvent> conductor = {{0, {0xFF, 0x58, 4, 4, 2, 24, 8}}};
+  std::vector<TimedEvent> tune;
+  for (int b = 0; b < 4; ++b) AddNote(tune, b * 96, 96, 67 + 2 * b);
+  std::vector<std::vector<TimedEvent>> tracks = {conductor, tune};
+  for (const auto& verse : verses) {
+    std::vector<TimedEvent> words;
+    for (const auto& [time, syllable] : verse) words.push_back(Meta(time, 0x05, syllable));
+    tracks.push_back(words);
+  }
+  return SmfOf(tracks);
+}
+
+// Each lyric track sung on the notes of a staff is a verse of its own, in the order of the
+// tracks; the syllables that find no place (none of the staff's notes starts with them, or
+// they would be a ninth verse) are counted in the end message.
+TEST_F(MidiFilesToScoreTest, EachLyricTrackOfAStaffIsAVerseOfItsOwn) {
+  using Verse = std::vector<std::pair<int32_t, const char*>>;
+  const Verse first = {{0, "Sing"}, {96, "a"}, {192, "long"}, {288, "song"}};
+  const Verse second = {{0, "Ring"}, {96, "the"}, {192, "bells"}, {288, "now"}};
+  const Verse third = {{0, "All"}, {96, "day"}, {192, "long"}};
+  std::vector<Verse> nine;
+  for (const char* w : {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine"})
+    nine.push_back({{0, w}});
+  const struct {
+    const char* what;
+    std::vector<Verse> verses;
+    std::vector<std::string> columns;  // ColumnLyrics of the score
+    const char* message;               // the end message, or none
+  } cases[] = {
+      {"two verses", {first, second}, {"Sing/Ring", "a/the", "long/bells", "song/now"}, nullptr},
+      {"three verses, the third a syllable short",
+       {first, second, third},
+       {"Sing/Ring/All", "a/the/day", "long/bells/long", "song/now"},
+       nullptr},
+      {"a syllable of the second verse between two notes",
+       {first, {{0, "Ring"}, {48, "the"}, {192, "bells"}, {288, "now"}}},
+       {"Sing/Ring", "a", "long/bells", "song/now"},
+       "1 syllable of the file's words (8 in all) is not in the score"},
+      {"nine verses",
+       nine,
+       {"one/two/three/four/five/six/seven/eight"},
+       "1 syllable of the file's words (9 in all) is not in the score"},
+      {"two syllables of a verse left out",
+       {first, {{0, "Ring"}, {48, "the"}, {144, "bells"}, {288, "now"}}},
+       {"Sing/Ring", "a", "long", "song/now"},
+       "2 syllables of the file's words (8 in all) are not in the score"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CMidDoc> source = ReadSequence(SongInVerses(c.verses));
+    ui.Clear();
+    ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+    EXPECT_EQ(ColumnLyrics(*converted->GetScoreEditor()), c.columns);
+    if (c.message) {
+      ASSERT_EQ(ui.Texts().size(), 1u);
+      EXPECT_NE(ui.Texts()[0].find(c.message), std::string::npos) << ui.Texts()[0];
+    } else {
+      EXPECT_TRUE(ui.Texts().empty()) << ui.Texts()[0];
+    }
+    DropConverted();
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test

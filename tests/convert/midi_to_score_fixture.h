@@ -17,7 +17,9 @@
 #include "document/score_doc_services.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
+#include "scorecontext/lyric_text.h"
 #include "scorecontext/tempo_buffer.h"
+#include "store/chord_cursors.h"
 #include "store/record_walk.h"
 #include "store/score_controller_bridge.h"
 #include "store/store.h"
@@ -161,6 +163,35 @@ inline void AddNote(std::vector<TimedEvent>& track, int32_t start, int32_t lengt
   track.push_back({start, {0x90, uint8_t(key), 90}});
   if (word) track.push_back(Meta(start, 0x05, word));
   track.push_back({start + length, {0x80, uint8_t(key), 0}});
+}
+
+// The lyrics of the chord columns of the score's first staff, column by column: each verse as
+// its text, followed by "-" when it is hyphenated to the next syllable and by "_" when it is
+// extended, the verses joined by "/".
+inline std::vector<std::string> ColumnLyrics(CScoreContext& score) {
+  ScoreHeader* h = score.GetScore();
+  std::vector<std::string> out;
+  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
+    EnterStaff(h, 3, part, page, system, staff);
+    WalkRecords(h->m_aRow[3].m_pStaff, 0, [&](int at, SymbolRecord* r) {
+      if (r->m_dwTag != kTagChordColumn) return true;
+      const char* lyric = CVrteCursor(&score, 3, at).GetLyric();
+      if (!lyric || !*lyric) return true;
+      const CLyricText text(lyric, kSyllableWordEnd);
+      std::string column;
+      for (int v = 0; v < text.GetVerseCount(); ++v) {
+        const uint8_t ending = text.GetVerseFormat(v) & kSyllableFormatMask;
+        column += (v ? "/" : "") + text.GetVerse(v) +
+                  (ending == kSyllableHyphen                               ? "-"
+                   : ending == kSyllableLine || ending == kSyllableMelisma ? "_"
+                                                                           : "");
+      }
+      out.push_back(column);
+      return true;
+    });
+  });
+  LeaveToHeader(h, 3);
+  return out;
 }
 
 }  // namespace vuvoze::test

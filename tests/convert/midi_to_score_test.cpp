@@ -742,35 +742,6 @@ TEST_F(MidiToScoreTest, RunsOfShortNotesAreBeamedBeatByBeatWithoutStubs) {
 
 // ---- words: how they leave for a MIDI file and how they come back ----
 
-// The lyrics of the chord columns of the score's first staff, column by column: each verse as
-// its text, followed by "-" when it is hyphenated to the next syllable and by "_" when it is
-// extended, the verses joined by "/".
-std::vector<std::string> ColumnLyrics(CScoreContext& score) {
-  ScoreHeader* h = score.GetScore();
-  std::vector<std::string> out;
-  ForEachStaff(h, 3, [&](int part, int page, int system, int staff) {
-    EnterStaff(h, 3, part, page, system, staff);
-    WalkRecords(h->m_aRow[3].m_pStaff, 0, [&](int at, SymbolRecord* r) {
-      if (r->m_dwTag != kTagChordColumn) return true;
-      const char* lyric = CVrteCursor(&score, 3, at).GetLyric();
-      if (!lyric || !*lyric) return true;
-      const CLyricText text(lyric, kSyllableWordEnd);
-      std::string column;
-      for (int v = 0; v < text.GetVerseCount(); ++v) {
-        const uint8_t ending = text.GetVerseFormat(v) & kSyllableFormatMask;
-        column += (v ? "/" : "") + text.GetVerse(v) +
-                  (ending == kSyllableHyphen                               ? "-"
-                   : ending == kSyllableLine || ending == kSyllableMelisma ? "_"
-                                                                           : "");
-      }
-      out.push_back(column);
-      return true;
-    });
-  });
-  LeaveToHeader(h, 3);
-  return out;
-}
-
 // A file of one staff of quarter notes, each sung on its syllable (a lyric event after its
 // note-on), the conductor track giving 4/4.
 std::vector<uint8_t> SungQuarters(const std::vector<std::string>& syllables) {
