@@ -1103,6 +1103,27 @@ constexpr StringEntry kStrings[] = {
     {65352, "Recognition failed for this page: %1."},
     {65363, "The mark was not placed: the click lies beside the staff, where it has no measure."},
     {65440, "The character %1 cannot be stored in a score."},
+    {65600, "%1 is %2, not a VEZ score.\nDo you want to replace it with this score?"},
+    {65601,
+     "The score was not saved automatically: the auto-save file %1 is %2, not a VEZ score.\nChoose another auto-save "
+     "file (Options > Auto Save)."},
+    {65603, "It is %1, not %2."},
+    {65610, "a file that is not there"},
+    {65611, "a folder"},
+    {65612, "a file that cannot be read"},
+    {65613, "an empty file"},
+    {65614, "a VEZ score"},
+    {65615, "a MIDI file"},
+    {65616, "a NIFF file"},
+    {65617, "a TIFF image"},
+    {65618, "a BMP image"},
+    {65619, "a PDF document"},
+    {65620, "a picture (PNG, JPEG or GIF)"},
+    {65621, "a guitar chord library"},
+    {65622, "a drum style"},
+    {65623, "a text style library"},
+    {65624, "a text file"},
+    {65625, "a file of a kind the program does not read"},
 };
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "convert/score_links.h"
 
-#include <cctype>
-
 #include <new>
 
 #include "midi/mid_doc.h"
+#include "platform/core/file_kinds.h"
 
 namespace vuvoze {
 
@@ -84,24 +83,6 @@ ScoreMidiLink* CScoreMidiLinks::LinkOf(const CMidDoc* doc) {
   return nullptr;
 }
 
-std::string SequencePathOfScore(const std::string& scorePath) {
-  const size_t dot = scorePath.rfind('.');
-  const size_t slash = scorePath.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return scorePath + ".mid";
-  return scorePath.substr(0, dot + 1) + "mid";
-}
-
-std::string ScorePathOfSequence(const std::string& sequencePath) {
-  // Only a sequence or page-image extension is swapped; any other name keeps its own.
-  static const char* const kSwapped[] = {".mid", ".rmi", ".vez", ".tif"};
-  const size_t slash = sequencePath.rfind('/');
-  const size_t dot = sequencePath.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return sequencePath;
-  std::string ext = sequencePath.substr(dot);
-  for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  for (const char* known : kSwapped)
-    if (ext == known) return sequencePath.substr(0, dot) + ".vez";
-  return sequencePath;
-}
+std::string SequencePathOfScore(const std::string& scorePath) { return NameWithEnding(scorePath, ".mid"); }
 
 }  // namespace vuvoze

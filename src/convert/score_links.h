@@ -63,8 +63,5 @@ class CScoreMidiLinks {
 // The paired sequence's title from the score document's path and title: the path up to and
 // including its last dot, followed by "mid" (the title likewise).
 std::string SequencePathOfScore(const std::string& scorePath);
-// The path (or title) of a score made from a sequence: a ".mid", ".rmi", ".vez" or ".tif"
-// extension (any case) becomes ".vez"; any other name is kept as it is.
-std::string ScorePathOfSequence(const std::string& sequencePath);
 
 }  // namespace vuvoze

@@ -13,6 +13,7 @@
 #include "editor/score_editor.h"
 #include "midi/mid_doc.h"
 #include "midi/sequence_views.h"
+#include "platform/core/file_kinds.h"
 #include "platform/core/ui.h"
 #include "scorecontext/score_lookup.h"
 #include "scorecontext/tempo_buffer.h"
@@ -148,9 +149,10 @@ void CScoreMidiService::MakeScorePathFromMidi(std::string& path, std::string& ti
   path.clear();
   title.clear();
   if (!m_pMidiSource) return;
-  path = ScorePathOfSequence(m_pMidiSource->GetPathName());
-  title = ScorePathOfSequence(m_pMidiSource->GetTitle());
-  if (m_pMidiSource->GetPathName().empty()) path.clear();
+  // Whatever the sequence's file ends in (".mid", ".midi", ".kar", nothing), the score's ends in
+  // ".vez": a score saved under the sequence's own name would replace the MIDI file.
+  path = ScoreFileName(m_pMidiSource->GetPathName());
+  title = ScoreFileName(m_pMidiSource->GetTitle());
 }
 
 bool CScoreMidiService::SetScoreMidiTempo(CScoreStore* store, ScoreHeader* h, int bpm) {

@@ -1,12 +1,21 @@
 // Options > Auto Save and the automatic save of a score by its rule.
 
+#include <filesystem>
+
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
+#include "platform/core/file_kinds.h"
+#include "platform/core/ui.h"
 #include "scorefile/vez_file.h"
 #include "store/program_options.h"
 #include "structure/score_dialogs.h"
 
 namespace vuvoze {
+namespace {
+
+constexpr uint32_t kStrAutoSaveNotAScore = 65601;  // "... the auto-save file %1 is %2, not a VEZ score ..."
+
+}  // namespace
 
 bool CEMFDoc::OnAutoSaveOptions() {
   IProgramOptions& program = ProgramOptions();
@@ -29,6 +38,12 @@ bool CEMFDoc::CheckAutoSave(const AutoSaveRule& rule) {
   // Counting starts again whether or not the save worked, so that a failing save is not
   // tried (and reported) again at every tick.
   m_AutoSave.Restart(edits);
+  // Nobody is there to be asked: a file of another kind under the auto-save name is left alone.
+  const FileKind kind = FileKindOf(std::filesystem::u8path(rule.file));
+  if (!ScoreMayReplace(kind)) {
+    MessageBoxId(kStrAutoSaveNotAScore, kMbOk | kMbIconWarning, 0, rule.file, FileKindName(kind));
+    return false;
+  }
   return SaveVEZ(*m_pEditor, m_DrumTracks, rule.file);
 }
 

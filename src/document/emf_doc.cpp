@@ -9,6 +9,7 @@
 #include "document/system_indents.h"
 #include "editor/barline_layout.h"
 #include "editor/staff_start_signatures.h"
+#include "platform/core/file_kinds.h"
 #include "platform/core/ui.h"
 #include "scorefile/buffered_file.h"
 #include "scorefile/vez_file.h"
@@ -22,6 +23,22 @@ namespace vuvoze {
 namespace {
 
 constexpr int kIndentAllParts = 16;  // ApplyFirstSystemIndent: every score-part
+constexpr uint32_t kStrReplaceNonScore = 65600;  // "%1 is %2, not a VEZ score. ... replace it ...?"
+
+// A score may be written where there is nothing yet, an empty file or a score; over a file of
+// another kind only when the user says so, told what that file is. The Save As dialog's own
+// question only said that the name was taken.
+bool MayWriteScoreOver(const std::string& path) {
+  // What is no regular file (a folder, a device) is refused by the writer, with its reason.
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::u8path(path), ec) &&
+      !std::filesystem::is_regular_file(std::filesystem::u8path(path), ec))
+    return true;
+  const FileKind kind = FileKindOf(std::filesystem::u8path(path));
+  if (ScoreMayReplace(kind)) return true;
+  return MessageBoxId(kStrReplaceNonScore, kMbYesNo | kMbIconWarning | kMbDefButton2, 0,
+                      std::filesystem::u8path(path).filename().string(), FileKindName(kind)) == kIdYes;
+}
 
 }  // namespace
 
@@ -202,6 +219,7 @@ bool CEMFDoc::OnSaveDocument(const std::string& path) { return DoSave(path, true
 bool CEMFDoc::DoSave(const std::string& path, bool replace) {
   const std::string target = path.empty() ? GetPathName() : path;
   if (target.empty() || !m_pEditor) return false;
+  if (!MayWriteScoreOver(target)) return false;
   if (!SaveVEZ(*m_pEditor, m_DrumTracks, target)) return false;
   if (replace && target != GetPathName()) SetPathName(target);
   SetModifiedFlag(false);

@@ -102,7 +102,9 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // Writes the score in the newest version to path (empty: the document's own path). With
   // replace the document takes the path and its title. True when written; the modified flag
   // is then cleared. A failure is reported, leaves any old file as it was and the document
-  // modified. False without a path: choosing one is the window side's part.
+  // modified. False without a path: choosing one is the window side's part. A file at path
+  // that is not a score (a MIDI file, a page image, a text) is replaced only when the user
+  // answers Yes to a question that says what it is; No saves nothing.
   bool DoSave(const std::string& path, bool replace);
   // Empties the document: the score's sequence is removed, the editor deleted and the store
   // destroyed with all its versions.
@@ -272,6 +274,7 @@ class CEMFDoc : public CDocumentBase, public IScoreDocument {
   // The automatic save: when the rule says it is time and the score was modified, the score
   // is written to the rule's file and counting starts again; the score stays modified (the
   // user's own file is not saved). A failed save is reported by the writer; counting goes on.
+  // An auto-save file that is not a score is never written over: that is reported instead.
   // True when written.
   bool CheckAutoSave(const AutoSaveRule& rule);
   CAutoSaveCounter& AutoSaveCounter() { return m_AutoSave; }

@@ -5,6 +5,7 @@
 #include "document/emf_doc.h"
 #include "document/niff_import.h"
 #include "document/score_doc_services.h"
+#include "platform/core/file_kinds.h"
 #include "scoremidi/score_midi_api.h"
 #include "store/store.h"
 #include "store/undo_history.h"
@@ -31,7 +32,8 @@ bool CEMFDoc::NewFromNiff(const std::string& path) {
   }
   // The imported score is the base of its undo history, plays on channels of its own and
   // has its sequence built once, whole.
-  SetTitle(std::filesystem::path(path).stem().string());
+  // Named after the NIFF file, with a score's ending: Save offers "song.vez", never the NIFF.
+  SetTitle(ScoreFileName(std::filesystem::path(path).filename().string()));
   midi.SetScoreMidDocTitle(store, h, GetPathName(), GetTitle());
   midi.InitAllVoiceSettings(h);
   midi.AssignVoiceChannels(h);

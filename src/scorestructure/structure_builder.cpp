@@ -1,6 +1,7 @@
 #include "scorestructure/structure_builder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,12 @@ std::string UniqueScoreTitle(const std::string& name, const std::vector<std::str
   base.resize(digits);
   if (base.empty() && number.empty()) base = "VEZ";
   if (ext.empty()) ext = ".VEZ";
+  // A score named after another kind of file ("Song.midi") is saved as a score all the same:
+  // under the other file's ending, Save would propose to replace a file of that kind.
+  std::string lowerExt = ext;
+  std::transform(lowerExt.begin(), lowerExt.end(), lowerExt.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  if (ext[0] == '.' && lowerExt != ".vez") ext = ".vez";
   long n = number.empty() ? 1 : std::atol(number.c_str()) + 1;
   for (;; ++n) {
     std::string text = std::to_string(n);

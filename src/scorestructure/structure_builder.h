@@ -24,7 +24,8 @@ struct MeasureSlot;
 
 // The title of a new score named `name` that no score in `taken` has: the name's number
 // (its trailing digits, keeping their width) counted up from the next one, or 1 appended;
-// the base "VEZ" and the extension ".VEZ" stand in for empty ones.
+// the base "VEZ" and the extension ".VEZ" stand in for empty ones, and an extension other
+// than ".vez" (any case) becomes ".vez".
 std::string UniqueScoreTitle(const std::string& name, const std::vector<std::string>& taken);
 
 class CStructureBuilder : public INewScoreBuilder {

@@ -224,7 +224,11 @@ TEST_F(EmfDocTest, SavingReplacesTheFileInOneStepAndClearsTheModifiedFlag) {
   doc.SetPathName(path.string());
   std::ofstream(folder / "other.vez") << "an older file";
   doc.SetModifiedFlag(true);
+  // A file that is no score is replaced once the user says so.
+  ui.Clear();
+  ui.Answer(kIdYes);
   ASSERT_TRUE(doc.DoSave((folder / "other.vez").string(), true));
+  EXPECT_EQ(Shown(), std::vector<std::string>{FormatString(65600, {"other.vez", "a text file"})});
   EXPECT_FALSE(doc.IsModified());
   EXPECT_EQ(doc.GetPathName(), (folder / "other.vez").string());
   EXPECT_EQ(doc.GetTitle(), "other.vez");

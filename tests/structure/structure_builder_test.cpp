@@ -391,6 +391,11 @@ TEST(StructureTitles, TheNumberIsCountedUpPastTheOpenScoresTitles) {
       {"", {}, "VEZ1.VEZ"},
       {"12.vez", {"13.vez"}, "14.vez"},
       {"A.b\\C", {}, "A.b1\\C"},
+      // A score converted from "Song.midi" or imported from "Song.nif": Save must not offer
+      // to write the score under the other file's name.
+      {"Song.midi", {}, "Song1.vez"},
+      {"Song.nif", {"Song1.vez"}, "Song2.vez"},
+      {"Song.VEZ", {}, "Song1.VEZ"},
   };
   for (const auto& c : cases) EXPECT_EQ(UniqueScoreTitle(c.name, c.taken), c.title) << c.name;
 }

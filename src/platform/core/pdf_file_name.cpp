@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/core/file_kinds.h"
 #include "platform/core/ui.h"
 
 namespace vuvoze {
@@ -29,9 +30,8 @@ bool EndsWithPdf(const std::string& path) {
 }  // namespace
 
 std::string PdfNameFor(const std::string& name) {
-  const fs::path p(name);
-  const std::string stem = p.has_extension() ? p.stem().string() : p.filename().string();
-  return (stem.empty() ? std::string("Untitled") : stem) + kPdfEnding;
+  const std::string file = fs::path(name).filename().string();
+  return NameWithEnding(file.empty() ? std::string("Untitled") : file, kPdfEnding);
 }
 
 bool MayReplaceWithPdf(const fs::path& path) {
