@@ -178,6 +178,11 @@ class CScoreEditor : public CScoreContext {
   static const ToolFamily* FindToolFamily(int toolId);
   // Every family in dispatch order.
   static const std::vector<ToolFamily>& ToolFamilies();
+  // Whether the tool's symbols go beside the staff they belong to (marks, lines, texts, and
+  // what acts on the note clicked), so that the staff nearest the press is theirs; false for
+  // the tools whose symbols stand on the active staff's lines or verse lines (notes, rests,
+  // clefs, signatures, barlines, lyrics) and for ids of no family.
+  static bool ToolPlacesBesideStaff(int toolId);
 
   // ---- the note, rest and accidental tools (note_tools.cpp) ------------------------------------
   // A note or rest tool in Insert, Change or Delete by Group mode at the rectangle's top-left

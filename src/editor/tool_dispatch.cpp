@@ -27,9 +27,14 @@ namespace {
 constexpr int kToolCluster = 16409;
 
 // Families by their ids, in dispatch order: the first whose test holds takes the id.
+// besideStaff: the family's symbols are drawn beside the staff they belong to, where the user
+// puts them (marks, lines, texts) or on the note clicked; the others stand on the staff's
+// lines (notes with their ledger lines, clefs, signatures, barlines) or under it (lyrics, in
+// the verse lines of the staff above them), where the active staff decides.
 struct FamilyIds {
   const char* name;
   bool (*holds)(int id);
+  bool besideStaff;
 };
 
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
@@ -43,31 +48,31 @@ constexpr int kArticulationIds[] = {16434, 16435, 16437, 16438, 16441, 16442, 16
 constexpr int kTupletIds[] = {16498, 16499, 16500, 16501, 16502, 16561, 16503};
 
 const FamilyIds kFamilyIds[] = {
-    {"clefs", [](int id) { return InRange(id, 16447, 16455) || id == 16553; }},
-    {"barlines", [](int id) { return InRange(id, 16456, 16461); }},
-    {"endings", [](int id) { return id == 16468 || id == 16469; }},
-    {"repeat marks", [](int id) { return g_RepeatTable.FindCommand(id) >= 0; }},
-    {"notes and rests", [](int id) { return InRange(id, 16400, 16408) || InRange(id, 16422, 16431); }},
-    {"time signatures", [](int id) { return InRange(id, 16474, 16481) || id == 16497; }},
-    {"key signatures", [](int id) { return InRange(id, 16482, 16496); }},
-    {"articulations", [](int id) { return InList(id, kArticulationIds); }},
-    {"accidentals", [](int id) { return InRange(id, 16416, 16420); }},
-    {"ties", [](int id) { return id == 16414 || id == 16415; }},
-    {"tempo words", [](int id) { return InRange(id, 16518, 16525); }},
-    {"tuplets", [](int id) { return InList(id, kTupletIds); }},
-    {"hairpins", [](int id) { return id == 16504 || id == 16505; }},
-    {"slurs", [](int id) { return id == 16436; }},
-    {"arpeggios", [](int id) { return id == 16556; }},
-    {"glissandi", [](int id) { return id == 16557; }},
-    {"trills", [](int id) { return id == 16440; }},
-    {"texts", [](int id) { return id == 16529; }},
-    {"lyrics", [](int id) { return id == 16530; }},
-    {"guitar chords", [](int id) { return id == 16531; }},
-    {"pedal lines", [](int id) { return id == 16534 || id == 16535; }},
-    {"marks", [](int id) { return g_MarkTable.FindCommand(id) >= 0; }},
-    {"line marks", [](int id) { return g_LineTable.FindCommand(id) >= 0; }},
-    {"dynamics", [](int id) { return g_DynamicTable.FindCommand(id) >= 0; }},
-    {"metronome marks", [](int id) { return id == 16528; }},
+    {"clefs", [](int id) { return InRange(id, 16447, 16455) || id == 16553; }, false},
+    {"barlines", [](int id) { return InRange(id, 16456, 16461); }, false},
+    {"endings", [](int id) { return id == 16468 || id == 16469; }, true},
+    {"repeat marks", [](int id) { return g_RepeatTable.FindCommand(id) >= 0; }, true},
+    {"notes and rests", [](int id) { return InRange(id, 16400, 16408) || InRange(id, 16422, 16431); }, false},
+    {"time signatures", [](int id) { return InRange(id, 16474, 16481) || id == 16497; }, false},
+    {"key signatures", [](int id) { return InRange(id, 16482, 16496); }, false},
+    {"articulations", [](int id) { return InList(id, kArticulationIds); }, true},
+    {"accidentals", [](int id) { return InRange(id, 16416, 16420); }, true},
+    {"ties", [](int id) { return id == 16414 || id == 16415; }, true},
+    {"tempo words", [](int id) { return InRange(id, 16518, 16525); }, true},
+    {"tuplets", [](int id) { return InList(id, kTupletIds); }, true},
+    {"hairpins", [](int id) { return id == 16504 || id == 16505; }, true},
+    {"slurs", [](int id) { return id == 16436; }, true},
+    {"arpeggios", [](int id) { return id == 16556; }, true},
+    {"glissandi", [](int id) { return id == 16557; }, true},
+    {"trills", [](int id) { return id == 16440; }, true},
+    {"texts", [](int id) { return id == 16529; }, true},
+    {"lyrics", [](int id) { return id == 16530; }, false},
+    {"guitar chords", [](int id) { return id == 16531; }, true},
+    {"pedal lines", [](int id) { return id == 16534 || id == 16535; }, true},
+    {"marks", [](int id) { return g_MarkTable.FindCommand(id) >= 0; }, true},
+    {"line marks", [](int id) { return g_LineTable.FindCommand(id) >= 0; }, true},
+    {"dynamics", [](int id) { return g_DynamicTable.FindCommand(id) >= 0; }, true},
+    {"metronome marks", [](int id) { return id == 16528; }, true},
 };
 
 // The graph of the controller panes that a mark tool's success leaves stale: the staff's
@@ -140,6 +145,12 @@ const CScoreEditor::ToolFamily* CScoreEditor::FindToolFamily(int toolId) {
   for (size_t i = 0; i < std::size(kFamilyIds); ++i)
     if (kFamilyIds[i].holds(toolId)) return &families[i];
   return nullptr;
+}
+
+bool CScoreEditor::ToolPlacesBesideStaff(int toolId) {
+  for (const FamilyIds& ids : kFamilyIds)
+    if (ids.holds(toolId)) return ids.besideStaff;
+  return false;
 }
 
 int CScoreEditor::ApplyTool(int toolId, Rect* rect, const CZoomRatio* zoom) {

@@ -299,9 +299,16 @@ class CEMFView : public CView, public IEditorView {
   // the view's page), with the area to redraw.
   bool FollowStaffUnderPointer(Point page, Rect* redraw);
   // A press acts on the staff under it: the staff whose rectangle holds the page point; beside
-  // every staff, the active one when the point lies in its system, else the nearest staff of
-  // the page.
+  // every staff, the nearest staff of the page, except that the active staff stays for a
+  // point in its system unless the current tool places its symbols beside a staff.
   void PressOnStaffUnder(Point page);
+  // Row 0 to the staff nearest the page point (within the active staff's system only with
+  // withinSystem); true when it moved there.
+  bool TakeStaffBeside(Point page, bool withinSystem);
+  // Whether the current tool and edit mode place symbols beside the staff nearest the press:
+  // a mark, line, text or note-mark tool in Insert, Change or Delete by Group mode, with
+  // neither Caps Lock nor Tab holding the active staff.
+  bool PlacesBesideStaff() const;
   // While on, a press in Insert mode selects or deselects the stem under it instead of
   // inserting: the tools that act on several stems turn it on while they collect them.
   void SetStemClickSelection(bool on) { m_bStemClickSelection = on; }

@@ -18,6 +18,7 @@
 #include "editor/hit_test.h"
 #include "editor/layout_dispatch.h"
 #include "editor/page_rects.h"
+#include "editor/palette_symbols.h"
 #include "editor/score_selection.h"
 #include "editor/stem_commands.h"
 #include "editor/text_layout.h"
@@ -59,10 +60,12 @@ constexpr int kToolLegato = 16436;
 // "The slur was dragged over a staff that is not the active one ..."
 constexpr uint32_t kIdsSlurOnInactiveStaff = 65343;
 
-// The tools whose marks take their extent from the chords selected on the staff: Legato and the
-// two hairpins.
-constexpr bool TakesChordsOfBandWidth(int tool) {
-  return tool == kToolLegato || tool == kToolCrescendo || tool == kToolDecrescendo;
+// The tools whose marks take their extent from the chords selected on the staff: Legato, the
+// two hairpins and the line marks (ottava lines, ritenuto, accelerando, the worded crescendo and
+// decrescendo).
+bool TakesChordsOfBandWidth(int tool) {
+  return tool == kToolLegato || tool == kToolCrescendo || tool == kToolDecrescendo ||
+         g_LineTable.FindCommand(tool) >= 0;
 }
 
 unsigned ButtonsOf(Qt::MouseButtons b) {
@@ -204,17 +207,51 @@ void CEMFView::PressOnStaffUnder(Point page) {
     FindStaffAtY(h, page);
     return;
   }
+  TakeStaffBeside(page, PlacesBesideStaff());
+}
+
+bool CEMFView::PlacesBesideStaff() const {
+  const uint32_t editMode = m_palettes.Mode() & kEditModeMask;
+  return (editMode == kModeInsert || editMode == kModeChange || editMode == kModeDeleteGroup) && !FollowingHeldBack() &&
+         CScoreEditor::ToolPlacesBesideStaff(m_palettes.GetCurrentTool());
+}
+
+bool CEMFView::TakeStaffBeside(Point page, bool withinSystem) {
+  CScoreEditor* ed = Editor();
+  if (!ed) return false;
+  ScoreHeader* h = ed->GetScore();
   // Beside every staff, in another system than the active staff's: the nearest staff of that
   // system. A mark clicked under a grey staff of another system went into the active staff and
-  // played in its measures. Within its own system the active staff stays, as the pointer left it.
+  // played in its measures. Within the active staff's system the active staff stays, as the
+  // pointer left it, for what stands on its lines (a note with ledger lines reaching towards
+  // the next staff); a mark, line or text goes to the staff it is drawn beside there too: a
+  // forte above a grey treble, the bass active, had changed the bass's volume.
   StorePosition kept;
   SavePosition(h, kEditRow, &kept);
-  const int system = GetSystemIndex(h, kEditRow);
-  if (!FindStaffAtY(h, page) || GetSystemIndex(h, kEditRow) == system) {
+  const int system = GetSystemIndex(h, kEditRow), staff = GetStaffIndex(h, kEditRow);
+  if (!FindStaffAtY(h, page) || (GetSystemIndex(h, kEditRow) == system && !withinSystem)) {
     RestorePosition(h, kEditRow, &kept);
-    return;
+    return false;
   }
+  // The nearest staff of that system; one in the middle between two staves belongs to the
+  // upper one, as marks under a staff do.
+  int nearest = -1, distance = 0;
+  for (int t = 0; t < GetStaffCount(h, kEditRow); ++t) {
+    Rect r;
+    if (!GoToStaff(h, kEditRow, t) || !ed->GetStaffRect(kEditRow, &r)) continue;
+    const int d = page.y < r.top ? r.top - page.y : page.y > r.bottom ? page.y - r.bottom : 0;
+    if (nearest < 0 || d < distance) {
+      nearest = t;
+      distance = d;
+    }
+  }
+  if (nearest < 0 || !GoToStaff(h, kEditRow, nearest)) {
+    RestorePosition(h, kEditRow, &kept);
+    return false;
+  }
+  if (GetSystemIndex(h, kEditRow) == system && nearest == staff) return false;
   RedrawPageArea({});
+  return true;
 }
 
 // ---- the press -------------------------------------------------------------------------------------
@@ -768,6 +805,8 @@ void CEMFView::Release(QMouseEvent* e) {
     m_tracker.End(true);
     m_bBandActive = false;
     if (m_dwToolClass & kPressAppliesTool) {
+      // A line goes to the staff it was dragged beside: the one nearest the band's middle.
+      TakeStaffBeside({(band.left + band.right) / 2, (band.top + band.bottom) / 2}, PlacesBesideStaff());
       // Slurs and hairpins span the chords selected on their staff, and are drawn beside the
       // staff, clear of its notes: the chords they take are those of the band's width on the
       // staff it was dragged beside, whether or not it reached down (or up) to them. A band

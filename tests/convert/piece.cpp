@@ -499,6 +499,8 @@ bool ParsePiece(const std::string& text, Piece* piece, std::string* error) {
       std::getline(words >> std::ws, piece->title);
     } else if (first == "tempo") {
       if (!(words >> piece->tempo)) return fail("bad tempo");
+    } else if (first == "margin") {
+      if (!(words >> piece->pageTop) || piece->pageTop < 0) return fail("bad margin");
     } else if (first == "upbeat") {
       piece->upbeat = true;
     } else if (first == "option") {
@@ -718,6 +720,7 @@ PieceScore::PieceScore(const Piece& piece) {
   shape.staffHeight = kStaffHeight;
   shape.staffWidth = 4000;
   shape.systemSpacing = 100 * shape.staves + 200;
+  shape.pageTop = piece.pageTop;
   m_score = std::make_unique<TestScore>(shape);
   if (!m_score->ok()) {
     m_error = "the score's shape could not be made";

@@ -6,6 +6,8 @@
 // The language (one statement a line, '#' starts a comment):
 //   title NAME                 the piece's name
 //   tempo BPM                  the score's tempo (quarter notes a minute; default 120)
+//   margin N                   each page's first system stands N pixels below its top
+//                              (default 0), leaving room for marks above the first staff
 //   upbeat                     the first measure is an upbeat (left unnumbered, as the user
 //                              sets it with Number First Measure off)
 //   option swing               the Swing playback option (also grace-before)
@@ -138,6 +140,7 @@ struct Piece {
   bool graceBefore = false;
   int voicesPerStaff = 0;  // 0: the score-part sets no limit
   int systemsPerPage = 0;  // 0: every system on one page
+  int pageTop = 0;         // pixels above each page's first system
   std::vector<PieceStaff> staves;
   // The number of systems the breaks make.
   int Systems() const;

@@ -5,7 +5,7 @@
 // `parts` score-parts, each with `pages` pages of `systems` systems of `staves` initialised
 // staff blocks. Every staff uses stave template 0 (five lines, `staffHeight` pixels); staff
 // t of a system lies at y = t x staffSpacing from the system's top, and system s at
-// y = s x systemSpacing from the page's top. The store is destroyed with the object; all four
+// y = pageTop + s x systemSpacing from the page's top. The store is destroyed with the object; all four
 // rows are left at header depth.
 //
 // Free of any test framework, so that benchmarks can use it too.
@@ -24,6 +24,7 @@ struct ScoreShape {
   int staffSpacing = 100;   // pixels from one staff's top to the next
   int systemSpacing = 600;  // pixels from one system's top to the next
   int staffWidth = 2000;    // pixels
+  int pageTop = 0;          // pixels from the page's top to the first system's
 };
 
 // Row `row` enters staff (part, page, system, staff); true on success.
@@ -104,7 +105,7 @@ class TestScore {
       for (int g = 0; g < m_shape.pages; ++g) {
         if (!InsertPage(store, h, g == 0 ? 0 : 1)) return false;
         for (int s = 0; s < m_shape.systems; ++s) {
-          const int top = s * m_shape.systemSpacing;
+          const int top = m_shape.pageTop + s * m_shape.systemSpacing;
           const int bottom = top + (m_shape.staves - 1) * m_shape.staffSpacing + m_shape.staffHeight;
           if (!InsertSystem(store, h, s == 0 ? 0 : 1, Rect16(0, top, m_shape.staffWidth, bottom))) return false;
           for (int t = 0; t < m_shape.staves; ++t) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "editor/guitar_chord.h"
 #include "store/playback_values.h"
 #include "view/piece_fixture.h"
 
@@ -195,6 +196,175 @@ TEST_F(StaffPress, SpannersDraggedBesideAStaffLandOnThatStaff) {
       Enter(0);
       ASSERT_TRUE(Bytes() == plain) << "one undo step";
     }
+}
+
+// Four staves in one system, as a choir's score. Each staff has a note on a ledger line beside
+// it (the soprano's a'' above, the alto's c' below, the tenor's c' above the bass clef's lines,
+// the bass's E below), so that a trill or an articulation of that note stands beside the staff.
+constexpr char kChoir[] =
+    "title choir\n"
+    "margin 200\n"
+    "staff treble time=4/4\n"
+    "v1: a''4 g'4 a'4 b'4 | c''2. d''4 |.\n"
+    "staff treble time=4/4\n"
+    "v1: c'4 e'4 f'4 g'4 | a'2. g'4 |.\n"
+    "staff bass time=4/4\n"
+    "v1: c'4 g4 a4 b4 | c'2. b4 |.\n"
+    "staff bass time=4/4\n"
+    "v1: e,4 c4 f4 g4 | a2. g4 |.\n";
+constexpr int kChoirStaves = 4;
+// The side of the staff each staff's ledger note lies on.
+constexpr bool kLedgerAbove[kChoirStaves] = {true, false, true, false};
+
+// The Guitar Chord dialog, answered with OK.
+class ChordOk : public IGuitarChordDialog {
+ public:
+  bool Run(CGuchCursor&) override { return true; }
+};
+
+class ChoirPress : public PieceEditing {
+ public:
+  void SetUp() override {
+    OpenPiece(kChoir, "choir.vez");
+    ASSERT_TRUE(Enter(0));
+    ASSERT_EQ(GetStaffCount(H(), kEditRow), kChoirStaves);
+    m_previousChordDialog = g_GuitarChordDialog.Install(&m_chordOk);
+  }
+  void TearDown() override { g_GuitarChordDialog.Install(m_previousChordDialog); }
+  // The staves holding records of a tag, one entry a record.
+  std::vector<int> StavesWith(uint32_t tag) {
+    std::vector<int> out;
+    for (int staff = 0; staff < kChoirStaves; ++staff) {
+      Enter(staff, 0);
+      WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+        if (r->m_dwTag == tag) out.push_back(staff);
+        return true;
+      });
+    }
+    return out;
+  }
+  // The staves whose first stem (the ledger note) carries a staccato.
+  std::vector<int> StavesWithStaccato() {
+    std::vector<int> out;
+    for (int staff = 0; staff < kChoirStaves; ++staff) {
+      Enter(staff, 0);
+      if (RecU8(At(Nth(kTagStem, 0)), 21) & 0xC0) out.push_back(staff);
+    }
+    return out;
+  }
+  // What each staff's track plays: its channel events in time order (track n + 1 for staff n).
+  std::vector<std::string> Tracks() {
+    std::vector<std::string> out(kChoirStaves);
+    CMidDoc* doc = m_midi.GetScoreMidDoc(Doc().GetScoreStore(), H(), false);
+    std::vector<uint8_t> bytes;
+    if (!doc || !doc->m_Song.WriteMidiData(kWriteFormat1, bytes)) return out;
+    const SmfFile f = ReadSmf(bytes);
+    for (int staff = 0; staff < kChoirStaves && staff + 1 < int(f.tracks.size()); ++staff)
+      for (const SmfEvent& e : f.tracks[size_t(staff + 1)]) {
+        if (e.bytes.empty() || e.bytes[0] == 0xFF) continue;
+        out[size_t(staff)] += std::to_string(e.time) + ":";
+        for (uint8_t b : e.bytes) out[size_t(staff)] += std::to_string(b) + " ";
+        out[size_t(staff)] += "\n";
+      }
+    return out;
+  }
+  void Activate(int staff) {
+    Mouse(QEvent::MouseMove, OnStaff(staff, 0, (StaffRect(staff).left + StaffRect(staff).right) / 2), Qt::NoButton,
+          Qt::NoButton);
+    ViewHarness::Pump();
+    ASSERT_EQ(GetStaffIndex(H(), kEditRow), staff);
+  }
+  // Whether a page point lies on no staff's rectangle (where the active staff does not follow
+  // the pointer).
+  bool OnNoStaff(Point p) {
+    for (int staff = 0; staff < kChoirStaves; ++staff)
+      if (StaffRect(staff).Contains(p)) return false;
+    return true;
+  }
+
+  ChordOk m_chordOk;
+  IGuitarChordDialog* m_previousChordDialog = nullptr;
+};
+
+// Every mark and line tool used beside each staff of the system, above and below it, while the
+// staff across the gap (or, beside the outer staves' free sides, the next one) is active: the
+// symbol lands on the staff it is drawn beside and, where it plays, changes that staff's
+// playing alone. A forte above the grey treble, the bass active, had changed the bass's volume;
+// a crescendo under the grey soprano had swollen the alto.
+TEST_F(ChoirPress, MarksAndLinesBesideAGreyStaffOfTheActiveSystemGoToThatStaff) {
+  // A trill in Insert mode, and an articulation, is a click on the stem of the note it marks.
+  enum Gesture { kClickBeside, kDragBeside, kAtLedgerNote };
+  const struct {
+    const char* what;
+    int tool;
+    uint32_t tag;  // 0: a staccato on the ledger note's stem
+    Gesture gesture;
+    bool plays;  // changes what the staff plays (a tempo word changes the tempo of all)
+  } tools[] = {
+      {"forte", 16513, kTagDynamic, kClickBeside, true},
+      {"tempo word", 16522, kTagTempoWord, kClickBeside, false},
+      {"chord symbol", 16531, kTagGuitarChord, kClickBeside, false},
+      {"pedal sign", 16532, kTagPedalMark, kClickBeside, true},
+      {"crescendo hairpin", 16504, kTagDynamicLine, kDragBeside, true},
+      {"decrescendo hairpin", 16505, kTagDynamicLine, kDragBeside, true},
+      {"worded crescendo", 16506, kTagCrescendo, kDragBeside, true},
+      {"pedal line", 16534, kTagPedalLine, kDragBeside, true},
+      {"ottava alto", 16546, kTagOttava, kDragBeside, true},
+      {"ottava basso", 16547, kTagOttava, kDragBeside, true},
+      {"trill", 16440, kTagTrill, kAtLedgerNote, true},
+      {"staccato", 16434, 0, kAtLedgerNote, true},
+  };
+  const std::string plain = Bytes();
+  const std::vector<std::string> plainTracks = Tracks();
+  for (const auto& t : tools)
+    for (int staff = 0; staff < kChoirStaves; ++staff)
+      for (const bool above : {true, false}) {
+        const bool atNote = t.gesture == kAtLedgerNote;
+        if (atNote && above != kLedgerAbove[staff]) continue;
+        SCOPED_TRACE(std::string(t.what) + (above ? " above" : " below") + " staff " + std::to_string(staff));
+        // The staff across the gap on that side is active, or the next one on the other side.
+        const int across = above ? staff - 1 : staff + 1;
+        const int active = across >= 0 && across < kChoirStaves ? across : (above ? staff + 1 : staff - 1);
+        const Rect r = StaffRect(staff);
+        const int height = r.bottom - r.top;
+        // Beside the staff: a third of the way across the gap, or half a staff height out.
+        const int out = across >= 0 && across < kChoirStaves
+                            ? (above ? r.top - StaffRect(across).bottom : StaffRect(across).top - r.bottom) / 3
+                            : height / 2;
+        const Rect second = ColumnRect(staff, 0, 1), fourth = ColumnRect(staff, 0, 3);
+        Point from{second.left - 2, above ? r.top - out : r.bottom + out};
+        Point to{fourth.right + 2, from.y + (above ? -height / 4 : height / 4)};
+        if (atNote) {
+          // On the ledger note's stem, just beside its head, a line space beyond the staff's
+          // lines.
+          const int space = height / 4, head = above ? r.top - space : r.bottom + space;
+          Enter(staff, 0);
+          const Rect stem = PageRect(Nth(kTagStem, 0));
+          from = {stem.left, head + ((stem.top + stem.bottom) / 2 < head ? -space / 4 : space / 4)};
+        }
+        ASSERT_TRUE(OnNoStaff(from)) << "the press lies beside the staff";
+        Use(kModeInsert, t.tool);
+        Activate(active);
+        if (t.gesture == kDragBeside)
+          Drag(from, to);
+        else
+          Click(from);
+        if (t.tag)
+          EXPECT_EQ(StavesWith(t.tag), std::vector<int>{staff});
+        else
+          EXPECT_EQ(StavesWithStaccato(), std::vector<int>{staff});
+        const std::vector<std::string> played = Tracks();
+        for (int other = 0; other < kChoirStaves; ++other)
+          if (other != staff) {
+            EXPECT_EQ(played[size_t(other)], plainTracks[size_t(other)]) << "staff " << other;
+          }
+        if (t.plays) {
+          EXPECT_NE(played[size_t(staff)], plainTracks[size_t(staff)]) << "heard on its staff";
+        }
+        ASSERT_TRUE(Doc().OnEditUndo());
+        Enter(0, 0);
+        ASSERT_TRUE(Bytes() == plain) << "one undo step";
+      }
 }
 
 }  // namespace
