@@ -14,6 +14,7 @@
 #include "scorecontext/lyric_text.h"
 #include "scorecontext/tempo_buffer.h"
 #include "store/chord_cursors.h"
+#include "store/record_positions.h"
 #include "store/record_tags.h"
 #include "store/store.h"
 
@@ -50,7 +51,60 @@ int VoiceOfCell(const MeasureTable& t, int column) {
 // The fine time a mark is handed at becomes a tick from the measure start.
 int32_t Tick(int32_t fine) { return FineToTick(fine); }
 
+// Where a mark stands across the staff (staff x): the extent of a dynamic's or pedal sign's
+// glyph; the point a line's record marks (a hairpin's end at its right edge, a begin or a
+// notch at its anchor). False when the record has no place.
+bool MarkExtent(ScoreHeader* h, int row, StaffBlock* sb, int offset, int* from, int* to) {
+  const SymbolRecord* r = RecordAt(sb, offset);
+  if (!r) return false;
+  if (r->m_dwTag == kTagDynamic || r->m_dwTag == kTagPedalMark) {
+    *from = r->m_rcBounds.left;
+    *to = std::max<int>(r->m_rcBounds.left, r->m_rcBounds.right);
+    return true;
+  }
+  const int x = r->m_dwTag == kTagDynamicLineEnd ? r->m_rcBounds.right : GetRecordAnchorX(h, row, offset);
+  if (x < 0 && r->m_dwTag != kTagDynamicLineEnd) return false;
+  *from = *to = x;
+  return true;
+}
+
 }  // namespace
+
+int32_t MarkTimeInMeasure(ScoreHeader* h, int row, const MeasureTable& t, int offset, int32_t measureLength,
+                          int32_t fallback) {
+  StaffBlock* sb = RowStaff(h, row);
+  int from = 0, to = 0;
+  if (!sb || !MarkExtent(h, row, sb, offset, &from, &to)) return fallback;
+  // The measure's times by x: its opening boundary at 0, each event's column holding its
+  // start, the closing boundary at the measure's end.
+  const SymbolRecord* open = RecordAt(sb, t.openingOffset);
+  const SymbolRecord* close = RecordAt(sb, t.closingOffset);
+  if (!open || !close) return fallback;
+  int prevX = open->m_rcBounds.right;
+  int32_t prevTime = 0;
+  for (int i = t.leadingGraces; i < t.rowCount; ++i) {
+    const EventRow& er = t.rows[i];
+    const SymbolRecord* column = RecordAt(sb, er.record);
+    if (er.grace || er.appended || !column || !IsColumnTag(column->m_dwTag)) continue;
+    // Later columns never play earlier: the times stay in order along the staff.
+    const int32_t start = std::clamp(er.start, prevTime, std::max(prevTime, measureLength));
+    const int left = column->m_rcBounds.left, right = column->m_rcBounds.right;
+    // A mark under or over the column is heard with the event: its left half meets the
+    // column (a glyph reaching into the next column with its tail stands before it).
+    if (from <= right && (from + to) / 2 >= left) return start;
+    if (from < left) {
+      if (left <= prevX) return start;
+      return prevTime + int32_t(int64_t(start - prevTime) * std::max(0, from - prevX) / (left - prevX));
+    }
+    prevX = right;
+    prevTime = start;
+  }
+  // After the last event, towards the closing boundary.
+  const int closeX = close->m_rcBounds.left;
+  if (closeX <= prevX || from >= closeX) return std::max(prevTime, measureLength);
+  return prevTime +
+         int32_t(int64_t(std::max(0, measureLength - prevTime)) * std::max(0, from - prevX) / (closeX - prevX));
+}
 
 int WriteDynamicsMark(ScoreSeq& seq, const MeasureTable& t, StaffBlock* sb, int offset, int32_t time) {
   const SymbolRecord* r = RecordAt(sb, offset);
@@ -211,19 +265,25 @@ int WriteMeasure(CConversion& cv, ScoreSeq& seq, ScoreHeader* h, int row, Measur
   x.staff = sb;
   x.accidentals = &accidentals;
   x.measureLength = measureLength;
+  // A mark is heard at the time of the place it is drawn: under a held note, right of its
+  // head, while the note holds (it had waited for the next event, or the next measure).
+  auto drawnAt = [&](int offset, int32_t fallback) {
+    return MarkTimeInMeasure(h, row, t, offset, measureLength, fallback);
+  };
   for (int r = t.leadingGraces; r < t.rowCount; ++r) {
     EventRow& er = t.rows[r];
     const bool within = er.appended || er.start < measureLength;
     if (SymbolRecord* column = RecordAt(sb, er.record); !er.appended && column && IsColumnTag(column->m_dwTag))
       SetRecU32(column, kColumnTime, uint32_t(FineToTick(std::min(er.start, measureLength))));
     if (within && !er.appended) {
-      if (er.dynamicsOffset) WriteDynamicsMark(seq, t, sb, er.dynamicsOffset, er.start);
-      if (er.pedalOffset) WritePedalMark(seq, t, sb, er.pedalOffset, er.start);
+      if (er.dynamicsOffset) WriteDynamicsMark(seq, t, sb, er.dynamicsOffset, drawnAt(er.dynamicsOffset, er.start));
+      if (er.pedalOffset) WritePedalMark(seq, t, sb, er.pedalOffset, drawnAt(er.pedalOffset, er.start));
       for (int v = 0; v < kVoices; ++v)
-        if (er.hairpinEnd[v]) WriteHairpinMark(seq, t, sb, er.hairpinEnd[v], v, er.start);
+        if (er.hairpinEnd[v]) WriteHairpinMark(seq, t, sb, er.hairpinEnd[v], v, drawnAt(er.hairpinEnd[v], er.start));
       for (int v = 0; v < kVoices; ++v)
-        if (er.hairpinStart[v]) WriteHairpinMark(seq, t, sb, er.hairpinStart[v], v, er.start);
-      if (er.wordOffset) WriteDynamicsWord(seq, t, sb, er.wordOffset, measureLength, er.start);
+        if (er.hairpinStart[v])
+          WriteHairpinMark(seq, t, sb, er.hairpinStart[v], v, drawnAt(er.hairpinStart[v], er.start));
+      if (er.wordOffset) WriteDynamicsWord(seq, t, sb, er.wordOffset, measureLength, drawnAt(er.wordOffset, er.start));
     }
     for (int c = 0; c < kMaxCells; ++c) {
       VoiceCell& cell = er.cells[c];
@@ -252,12 +312,14 @@ int WriteMeasure(CConversion& cv, ScoreSeq& seq, ScoreHeader* h, int row, Measur
   // The marks after the last event stand at the measure's end.
   sb = RowStaff(h, row);
   for (int v = 0; v < kVoices; ++v)
-    if (t.tailHairpinEnd[v]) WriteHairpinMark(seq, t, sb, t.tailHairpinEnd[v], v, measureLength);
+    if (t.tailHairpinEnd[v])
+      WriteHairpinMark(seq, t, sb, t.tailHairpinEnd[v], v, drawnAt(t.tailHairpinEnd[v], measureLength));
   for (int v = 0; v < kVoices; ++v)
-    if (t.tailHairpinStart[v]) WriteHairpinMark(seq, t, sb, t.tailHairpinStart[v], v, measureLength);
-  if (t.tailWord) WriteDynamicsWord(seq, t, sb, t.tailWord, measureLength, measureLength);
-  if (t.tailDynamics) WriteDynamicsMark(seq, t, sb, t.tailDynamics, measureLength);
-  if (t.tailPedal) WritePedalMark(seq, t, sb, t.tailPedal, measureLength);
+    if (t.tailHairpinStart[v])
+      WriteHairpinMark(seq, t, sb, t.tailHairpinStart[v], v, drawnAt(t.tailHairpinStart[v], measureLength));
+  if (t.tailWord) WriteDynamicsWord(seq, t, sb, t.tailWord, measureLength, drawnAt(t.tailWord, measureLength));
+  if (t.tailDynamics) WriteDynamicsMark(seq, t, sb, t.tailDynamics, drawnAt(t.tailDynamics, measureLength));
+  if (t.tailPedal) WritePedalMark(seq, t, sb, t.tailPedal, drawnAt(t.tailPedal, measureLength));
   if (t.marksOpen || t.hairpinMask)
     for (int v = 0; v < kVoices; ++v) EndDynamicWordSpans(seq, t.part, t.staffNumber, t.closingKey, v);
   return 1;

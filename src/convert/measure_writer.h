@@ -25,6 +25,15 @@ int WriteHairpinMark(ScoreSeq& seq, const MeasureTable& table, StaffBlock* staff
 int WriteDynamicsWord(ScoreSeq& seq, const MeasureTable& table, StaffBlock* staff, int offset, int32_t measureEnd,
                       int32_t time);
 
+// The fine time of the place a mark of the measure's staff is drawn at: a dynamic or pedal sign
+// whose glyph's left half meets an event's column is heard with that event; a mark between two
+// columns, or between a boundary and a column, at the time between theirs in proportion to its
+// place (a line's begin, notch or end at the point its record marks). `fallback` when the
+// record or the measure's boundaries have no place. The table must have been aligned (its rows
+// timed).
+int32_t MarkTimeInMeasure(ScoreHeader* h, int row, const MeasureTable& table, int offset, int32_t measureLength,
+                          int32_t fallback);
+
 // The tempo changes of the score's tempo curve that fall in the measure (the first measure's
 // tempo becomes the sequence's start tempo).
 void ApplyMeasureTempo(ScoreSeq& seq, ScoreHeader* h, const MeasureTable& table);
