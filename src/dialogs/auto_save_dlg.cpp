@@ -32,6 +32,9 @@ CAutoSaveDlg::CAutoSaveDlg(AutoSaveOptionsData& data, QWidget* parent) : CDialog
       AddSpinEdit(form, "&mins", kAutoSaveMinutesEdit, kAutoSaveMinutesSpin, data.m_nMinutes, kMinutesLow, kMinutesHigh);
       AddSpinEdit(form, "&actions", kAutoSaveActionsEdit, kAutoSaveActionsSpin, data.m_nActions, kActionsLow,
                   kActionsHigh);
+      // The labels are units after the numbers; a refusal names what the numbers count.
+      SetFieldName(kAutoSaveMinutesEdit, "Minutes between saves");
+      SetFieldName(kAutoSaveActionsEdit, "Editing actions between saves");
     }
   }
   Item<QRadioButton>(kAutoSaveEveryMinutes + std::clamp(data.m_nRule, 0, 3))->setChecked(true);

@@ -74,6 +74,8 @@ void CGoToDlg::KeepTyped() {
 void CGoToDlg::ShowKind(int kind) {
   m_nShown = kind;
   Item<QRadioButton>(kRadios[kind])->setChecked(true);
+  // A refused number is named by its kind: "Page number".
+  SetFieldName(kGoToNumberEdit, Item<QRadioButton>(kRadios[kind])->text().remove('&') + " number");
   const int lower = m_data.m_aLower[kind], upper = m_data.m_aUpper[kind];
   SetDlgItemText(kGoToRange, QString("%1 ... %2").arg(lower).arg(upper));
   auto* spin = Item<QSpinBox>(kGoToNumberSpin);

@@ -14,6 +14,7 @@ CJoinVoicesDlg::CJoinVoicesDlg(QWidget* parent) : CDialog(parent) {
   layout->addWidget(label);
   auto* edit = new QLineEdit(this);
   label->setBuddy(edit);
+  SetFieldName(kJoinDistanceEdit, "Maximum horizontal distance");  // the label is a whole sentence
   AddItem(kJoinDistanceEdit, edit);
   layout->addWidget(edit);
   AddOkCancelRow(layout);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "scorecontext/score_context.h"
 #include "store/store.h"
@@ -33,7 +34,7 @@ constexpr int kButtonForward = 3, kButtonBack = 4, kButtonRestore = 5;
 constexpr int kMinSizeTenths = 40, kMaxTenths = 160, kMinMarginTenths = 0;
 // The least room, in tenths of an inch, that two opposite margins leave the music on the page.
 constexpr int kMinContentTenths = 10;
-constexpr uint32_t kStrEnterNumber = 61716;  // "Please enter a number between %1 and %2."
+constexpr uint32_t kStrFieldNumber = 65388;  // "please enter a number between %1 and %2."
 constexpr double kPreviewFill = 0.95;
 constexpr int kShadowOffset = 4;
 
@@ -478,11 +479,9 @@ bool CPageSetupDlg::CheckMargins() {
     const int other = blameFirst ? b : a;
     // The largest margin in tenths of an inch, rounded down.
     const int most = std::clamp((room - other) * 10 / res, 0, kMaxTenths);
-    MessageBoxId(kStrEnterNumber, kMbOk | kMbIconWarning, 0,
-                 QString::number(kMinMarginTenths / 10.0, 'f', 1).toStdString(),
-                 QString::number(most / 10.0, 'f', 1).toStdString());
-    if (QWidget* w = item(blameFirst ? pair.first : pair.second)) w->setFocus();
-    return false;
+    return RefuseField(blameFirst ? pair.first : pair.second,
+                       FormatString(kStrFieldNumber, {QString::number(kMinMarginTenths / 10.0, 'f', 1).toStdString(),
+                                                      QString::number(most / 10.0, 'f', 1).toStdString()}));
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "editor/tempo_mark_drawing.h"
+#include "platform/core/resources.h"
 #include "platform/gfx/draw_context.h"
 #include "store/staff_block.h"
 #include "store/tempo_marks.h"
@@ -25,6 +26,9 @@ constexpr int kMinBeats = 30, kMaxBeats = 200;
 constexpr int kMinSlider = 3, kMaxSlider = 20;  // tens of beats
 constexpr int kMinStart = -10000, kMaxStart = 10000;
 constexpr int kAlwaysShown = -1;
+constexpr int kRangeNote = 1089;
+constexpr uint32_t kStrKeptBeyondRange = 65383;  // "%1 = %2 lies beyond ... OK keeps it as it is."
+constexpr uint32_t kStrHeldAtRange = 65384;      // "%1 = %2 lies beyond ... it is held at %5."
 
 struct BaseNote {
   const char* name;
@@ -72,9 +76,9 @@ CTempoDlg::CTempoDlg(TempoData& tempo, QWidget* parent) : CDialog(parent), m_tem
   setWindowTitle("Tempo");
   if (m_tempo.m_nNoteValue == 0) m_tempo.m_nNoteValue = kQuarterNoteValue;
   if (m_tempo.m_nBeats == 0) m_tempo.m_nBeats = kDefaultBpm;
-  // A tempo the dialog cannot take in its base note (quarter = 120 written as eighth = 240)
-  // opens at the nearest end of the range, as a change of the base note shows it.
-  m_tempo.m_nBeats = ClampBeats(m_tempo.m_nBeats);
+  // The tempo opens as it is, also one beyond the range typing takes (quarter = 120 of a 6/8
+  // score is eighth = 240): the note below the edit says so, and OK keeps it untouched.
+  m_opened = m_tempo;
   auto* layout = new QVBoxLayout(this);
   m_pPreview = new CTempoPreview(*this, this);
   AddItem(kPreview, m_pPreview);
@@ -91,6 +95,10 @@ CTempoDlg::CTempoDlg(TempoData& tempo, QWidget* parent) : CDialog(parent), m_tem
   form->addRow("&Base note", notes);
   AddItem(kBaseNote, notes);
   layout->addLayout(form);
+  auto* note = new QLabel(this);
+  note->setWordWrap(true);
+  AddItem(kRangeNote, note);
+  layout->addWidget(note);
   auto* visible = new QCheckBox("&Metronome Mark Visibility", this);
   AddItem(kVisibility, visible);
   layout->addWidget(visible);
@@ -100,9 +108,11 @@ CTempoDlg::CTempoDlg(TempoData& tempo, QWidget* parent) : CDialog(parent), m_tem
   visible->setChecked(m_tempo.m_nVisibility != 0);
   ExchangeMetronomeVisibility(false);
   const int item = notes->findData(int(m_tempo.m_nNoteValue));
-  notes->setCurrentIndex(item >= 0 ? item : kQuarterItem);
+  m_nOpenedItem = item >= 0 ? item : kQuarterItem;
+  notes->setCurrentIndex(m_nOpenedItem);
   ExchangeTempoValue(false);
   slider->setValue((ClampBeats(m_tempo.m_nBeats) + 5) / 10);
+  ShowRangeNote(kStrKeptBeyondRange);
 
   QObject::connect(slider, &QSlider::valueChanged, this, [this](int v) { OnSliderMoved(v); });
   QObject::connect(edit, &QLineEdit::textChanged, this, [this] { OnEditChanged(); });
@@ -131,8 +141,10 @@ int CTempoDlg::ExchangeTempoValue(bool store) {
   if (!m_bControlsReady) return 0;
   if (store) {
     // Kept in 16 bits and compared unsigned: a negative entry is a very large one.
-    const auto typed = uint16_t(int16_t(GetDlgItemText(kEdit).trimmed().toInt()));
+    const int entry = GetDlgItemText(kEdit).trimmed().toInt();
+    const auto typed = uint16_t(int16_t(entry));
     m_tempo.m_nBeats = typed < kMinBeats ? kMinBeats : typed > kMaxBeats ? kMaxBeats : typed;
+    if (IsOpenedTempo(entry)) m_tempo.m_nBeats = entry;
   } else if (GetDlgItemText(kEdit).trimmed().toInt() != m_tempo.m_nBeats) {
     SetDlgItemText(kEdit, QString::number(m_tempo.m_nBeats));
   }
@@ -142,11 +154,12 @@ int CTempoDlg::ExchangeTempoValue(bool store) {
 void CTempoDlg::OnEditChanged() {
   ExchangeTempoValue(true);
   auto* slider = Item<QSlider>(kSlider);
-  const int position = (m_tempo.m_nBeats + 5) / 10;
+  const int position = (ClampBeats(m_tempo.m_nBeats) + 5) / 10;
   if (slider->value() != position) {
     const QSignalBlocker quiet(slider);  // the edit keeps what was typed
     slider->setValue(position);
   }
+  ShowRangeNote(kStrKeptBeyondRange);
   m_pPreview->update();
 }
 
@@ -156,10 +169,39 @@ void CTempoDlg::OnBaseNoteChanged(int index) {
   const uint32_t from = NoteValueToTicks(m_tempo.m_nNoteValue), to = NoteValueToTicks(next);
   m_tempo.m_nNoteValue = next;
   if (from == 0 || to == 0) return;
-  // The same speed in the new beat.
+  // The same speed in the new beat. Back in the beat it opened in at the speed it opened at,
+  // the tempo is the one it was, whatever the range; any other that the range cannot hold is
+  // held at its end, and the note says so.
   const int beats = int((int64_t(m_tempo.m_nBeats) * from + to / 2) / to);
-  SetDlgItemText(kEdit, QString::number(ClampBeats(beats)));
+  const bool opened = next == m_opened.m_nNoteValue && beats == m_opened.m_nBeats;
+  SetDlgItemText(kEdit, QString::number(opened ? beats : ClampBeats(beats)));
   OnEditChanged();
+  if (!opened) ShowRangeNote(kStrHeldAtRange, beats);
+}
+
+bool CTempoDlg::IsOpenedTempo(int beats) const {
+  return m_tempo.m_nNoteValue == m_opened.m_nNoteValue && beats == m_opened.m_nBeats;
+}
+
+void CTempoDlg::ShowRangeNote(uint32_t textId, int beats) {
+  auto* note = Item<QLabel>(kRangeNote);
+  if (beats < 0) beats = m_tempo.m_nBeats;
+  if (beats >= kMinBeats && beats <= kMaxBeats) {
+    note->clear();
+    note->hide();
+    return;
+  }
+  QString name = Item<QComboBox>(kBaseNote)->currentText();
+  if (!name.isEmpty()) name[0] = name[0].toUpper();
+  note->setText(QString::fromStdString(FormatString(
+      textId, {name.toStdString(), std::to_string(beats), std::to_string(kMinBeats), std::to_string(kMaxBeats),
+               std::to_string(ClampBeats(beats))})));
+  note->show();
+}
+
+QString CTempoDlg::RangeNote() const {
+  const auto* note = Item<QLabel>(kRangeNote);
+  return note->isHidden() ? QString() : note->text();
 }
 
 void CTempoDlg::OnVisibilityClicked() {
@@ -168,12 +210,18 @@ void CTempoDlg::OnVisibilityClicked() {
 }
 
 void CTempoDlg::OnOK() {
-  // A tempo typed outside the range is refused with the range, not taken as its nearest end.
-  int beats = 0;
-  if (!ReadInt(kEdit, kMinBeats, kMaxBeats, &beats)) return;
+  // A tempo typed outside the range is refused with the range, not taken as its nearest end;
+  // the tempo the dialog opened with stays as it is, in range or not.
+  auto* notes = Item<QComboBox>(kBaseNote);
+  if (notes->currentIndex() != m_nOpenedItem) {
+    const QVariant data = notes->currentData();
+    m_tempo.m_nNoteValue = data.isValid() ? uint16_t(data.toInt()) : uint16_t(kQuarterNoteValue);
+  }
+  bool typed = false;
+  int beats = GetDlgItemText(kEdit).trimmed().toInt(&typed);
+  if (!typed || !IsOpenedTempo(beats))
+    if (!ReadInt(kEdit, kMinBeats, kMaxBeats, &beats)) return;
   ExchangeMetronomeVisibility(true);
-  const QVariant data = Item<QComboBox>(kBaseNote)->currentData();
-  m_tempo.m_nNoteValue = data.isValid() ? uint16_t(data.toInt()) : uint16_t(kQuarterNoteValue);
   m_tempo.m_nBeats = beats;
   EndDialog(IDC_OK);
 }

@@ -3,6 +3,8 @@
 // spin, 30 to 200) and whether the metronome mark is shown, with a preview of the mark drawn
 // as in the score. Changing the beat note keeps the speed: the beats are converted.
 
+#include <QString>
+
 #include "platform/gui/dialog.h"
 #include "structure/score_dialogs.h"
 
@@ -30,12 +32,23 @@ class CTempoDlg : public CDialog {
   // (nothing exchanged) while the controls are not made yet.
   int ExchangeMetronomeVisibility(bool store);
   int ExchangeTempoValue(bool store);
+  // What the note below the edit says of a tempo beyond the range; empty while it is hidden.
+  QString RangeNote() const;
 
  protected:
   void OnOK() override;
 
  private:
+  // The note under the edit: shown with textId while the tempo (beats, else the record's) lies
+  // beyond the range, hidden otherwise.
+  void ShowRangeNote(uint32_t textId, int beats = -1);
+  // beats in the beat note the dialog opened with are the tempo it opened with.
+  bool IsOpenedTempo(int beats) const;
   TempoData& m_tempo;
+  TempoData m_opened;
+  // The base note's item at opening: while it stays chosen OK keeps the record's note value,
+  // which the list may not hold; another item gives its own.
+  int m_nOpenedItem = 0;
   QWidget* m_pPreview = nullptr;
   bool m_bControlsReady = false;
 };

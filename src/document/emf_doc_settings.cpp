@@ -32,9 +32,15 @@ bool CEMFDoc::OnTempo() {
   const int64_t ticks = NoteValueToTicks(tempo.m_nNoteValue);
   tempo.m_nBeats = int((int64_t(quarter) * kQuarterTicks + ticks / 2) / ticks);
   tempo.m_nVisibility = h->m_nTempo >= 0 ? 1 : 0;
+  const TempoData opened = tempo;
   if (!ScoreDialogs().RunTempo(tempo)) return false;
 
-  int t = QuarterTempoOf(tempo.m_nBeats, tempo.m_nNoteValue);
+  // The beats shown are the quarter tempo rounded into the beat note (quarter = 100 is dotted
+  // quarter = 67, which is quarter = 101): unchanged beats keep the quarter tempo it was, and
+  // a dialog left as it opened changes nothing.
+  const bool sameBeat = tempo.m_nBeats == opened.m_nBeats && tempo.m_nNoteValue == opened.m_nNoteValue;
+  if (sameBeat && tempo.m_nVisibility == opened.m_nVisibility && h->m_nTempo != 0) return false;
+  int t = sameBeat ? quarter : QuarterTempoOf(tempo.m_nBeats, tempo.m_nNoteValue);
   // The sequence plays the tempo whether the mark shows or not.
   ScoreMidi().SetScoreMidiTempo(m_pStore, h, t);
   if (tempo.m_nVisibility == 0) t = -t;

@@ -401,7 +401,7 @@ TEST(PartNameDialog, TakesANameOfAtMost64Characters) {
       EXPECT_EQ(dlg.m_strName, QString(c.length, QChar('x')));
     } else {
       ASSERT_EQ(ui.Texts().size(), 1u);
-      EXPECT_EQ(ui.Texts()[0], "Please enter no more than 64 characters.");
+      EXPECT_EQ(ui.Texts()[0], "Part Name: please enter no more than 64 characters.");
       EXPECT_EQ(dlg.result(), 0) << "still open";
       EXPECT_EQ(dlg.m_strName, "Violin") << "the name offered stays";
     }

@@ -160,7 +160,7 @@ TEST_F(AutoSaveDialogTest, NeverDisablesEveryEditAndDisabledValuesAreStillChecke
   dlg.SetDlgItemText(kAutoSaveActionsEdit, "4");
   dlg.Item<QPushButton>(IDC_OK)->click();
   ASSERT_EQ(ui.Texts().size(), 1u);
-  EXPECT_EQ(ui.Texts()[0], "Please enter an integer between 5 and 5000.");
+  EXPECT_EQ(ui.Texts()[0], "Editing actions between saves: please enter an integer between 5 and 5000.");
   EXPECT_EQ(data.m_nRule, kAutoSaveFirst) << "nothing stored";
   dlg.SetDlgItemText(kAutoSaveActionsEdit, "120");
   dlg.SetDlgItemText(kAutoSaveMinutesEdit, "20");

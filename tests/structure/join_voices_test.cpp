@@ -46,7 +46,7 @@ TEST(JoinVoicesDialog, TheDistanceIsHeldToOneToTwenty) {
     EXPECT_EQ(dlg.m_nDistance, c.distance);
     if (!c.accepted) {
       ASSERT_EQ(ui.Messages().size(), 1u);
-      EXPECT_EQ(ui.Messages()[0].text, "Please enter an integer between 1 and 20.");
+      EXPECT_EQ(ui.Messages()[0].text, "Maximum horizontal distance: please enter an integer between 1 and 20.");
     }
     dlg.close();
   }

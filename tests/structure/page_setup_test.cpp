@@ -121,14 +121,15 @@ TEST_F(PageSetupDialogTest, OkRefusesMarginsThatLeaveTheMusicNoRoomOnThePage) {
     int edit;
     const char* typed;
     const char* most;  // the largest margin the message names; empty: taken
+    const char* field; // the margin the message names
   };
   const Case cases[] = {
-      {kEditLeft, "99999", "7.5"},   // cut to the page's width, the right margin to nothing
-      {kEditLeft, "8", "7.0"},       // beside the right margin of 0.5
-      {kEditRight, "7.5", "7.0"},    // beside the left margin of 0.5
-      {kEditBottom, "10.8", "9.3"},  // beside the top margin of 0.7
-      {kEditLeft, "7", ""},          // an inch of music stays
-      {kEditTop, "2", ""},
+      {kEditLeft, "99999", "7.5", "Left"},    // cut to the page's width, the right margin to nothing
+      {kEditLeft, "8", "7.0", "Left"},        // beside the right margin of 0.5
+      {kEditRight, "7.5", "7.0", "Right"},    // beside the left margin of 0.5
+      {kEditBottom, "10.8", "9.3", "Bottom"}, // beside the top margin of 0.7
+      {kEditLeft, "7", "", ""},               // an inch of music stays
+      {kEditTop, "2", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -141,7 +142,8 @@ TEST_F(PageSetupDialogTest, OkRefusesMarginsThatLeaveTheMusicNoRoomOnThePage) {
     if (*c.most) {
       EXPECT_EQ(dlg.result(), 0) << "the dialog stays";
       ASSERT_EQ(ui.Messages().size(), 1u);
-      EXPECT_EQ(ui.Messages()[0].text, std::string("Please enter a number between 0.0 and ") + c.most + ".");
+      EXPECT_EQ(ui.Messages()[0].text,
+                std::string(c.field) + " Margin: please enter a number between 0.0 and " + c.most + ".");
       const PageFormat letter = Letter();
       EXPECT_EQ(std::memcmp(&data.m_fmtInitial, &letter, sizeof(PageFormat)), 0) << "nothing taken";
     } else {

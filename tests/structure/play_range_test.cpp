@@ -46,10 +46,10 @@ TEST_F(PlayRangeDialog, RefusesAnEndBeforeTheStartOrOutsideThePiece) {
     const char* message;
   };
   const Case cases[] = {
-      {"10", "5", "Please enter an integer between 10 and 24."},
-      {"0", "5", "Please enter an integer between 1 and 24."},
-      {"3", "25", "Please enter an integer between 3 and 24."},
-      {"x", "5", "Please enter an integer between 1 and 24."},
+      {"10", "5", "To: please enter an integer between 10 and 24."},
+      {"0", "5", "From: please enter an integer between 1 and 24."},
+      {"3", "25", "To: please enter an integer between 3 and 24."},
+      {"x", "5", "From: please enter an integer between 1 and 24."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);

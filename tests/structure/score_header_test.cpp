@@ -158,11 +158,11 @@ TEST_F(HeaderDialogTest, GoToRefusesANumberOutsideTheRangeOfItsKind) {
     const char* message;  // empty: taken
   };
   const Case cases[] = {
-      {kGoToMeasure, "99999", "Please enter an integer between 0 and 80."},
-      {kGoToMeasure, "-1", "Please enter an integer between 0 and 80."},
-      {kGoToPage, "13", "Please enter an integer between 1 and 12."},
-      {kGoToPart, "0", "Please enter an integer between 1 and 3."},
-      {kGoToPart, "two", "Please enter an integer between 1 and 3."},
+      {kGoToMeasure, "99999", "Measure number: please enter an integer between 0 and 80."},
+      {kGoToMeasure, "-1", "Measure number: please enter an integer between 0 and 80."},
+      {kGoToPage, "13", "Page number: please enter an integer between 1 and 12."},
+      {kGoToPart, "0", "Score Part number: please enter an integer between 1 and 3."},
+      {kGoToPart, "two", "Score Part number: please enter an integer between 1 and 3."},
       {kGoToMeasure, "80", ""},
       {kGoToPage, "1", ""},
   };

@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "common/test_env.h"
 #include "dialogs/tempo_dlg.h"
@@ -17,6 +18,7 @@
 #include "editor/music_font.h"
 #include "platform/core/files.h"
 #include "store/store.h"
+#include "store/tempo_marks.h"
 #include "store/vez_doc_settings.h"
 #include "structure/new_document.h"
 #include "structure/new_score_fixture.h"
@@ -27,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kEdit = 1152, kSlider = 1169, kBaseNote = 1136, kVisibility = 1040;
+constexpr uint16_t kBaseNoteValues[] = {5, 4, 260, 3};  // the list's items: eighth, quarter, dotted quarter, half
 
 class TempoDialogTest : public ::testing::Test {
  protected:
@@ -57,6 +60,14 @@ TEST_F(TempoDialogTest, ChangingTheBaseNoteKeepsTheSpeedWithinTheRange) {
     dlg.OnBaseNoteChanged(c.toItem);
     EXPECT_EQ(dlg.GetDlgItemText(kEdit).toInt(), c.shown);
     EXPECT_EQ(t.m_nBeats, c.shown) << "the record keeps what the edit shows";
+    // A speed the new beat cannot show in the range is said, not held silently.
+    const int exact = int((c.beats * int(NoteValueToTicks(c.from)) * 2 / int(NoteValueToTicks(kBaseNoteValues[c.toItem])) + 1) / 2);
+    if (exact == c.shown)
+      EXPECT_EQ(dlg.RangeNote(), "");
+    else
+      EXPECT_NE(dlg.RangeNote().toStdString().find("= " + std::to_string(exact) + " lies beyond the 30 to 200"),
+                std::string::npos)
+          << dlg.RangeNote().toStdString();
   }
 }
 
@@ -177,13 +188,24 @@ TEST_F(TempoDialogTest, TheMetronomeVisibilityExchange) {
   }
 }
 
-// OK refuses a tempo outside 30 to 200 with the range, as Starting Measure does, instead of
-// taking its nearest end; a tempo the base note cannot hold opens within the range.
-TEST_F(TempoDialogTest, OkRefusesATempoOutsideTheRangeAndTheDialogOpensWithinIt) {
+// OK refuses a tempo typed outside 30 to 200 with the field and the range, as Starting Measure
+// does, instead of taking its nearest end; a tempo beyond the range opens as it is and says so.
+TEST_F(TempoDialogTest, OkRefusesATempoOutsideTheRangeAndTheDialogOpensAtTheTruth) {
   TempoData fast{5, 240, 1};  // quarter = 120 written in eighths
   CTempoDlg opened(fast);
-  EXPECT_EQ(opened.GetDlgItemText(kEdit), "200");
+  EXPECT_EQ(opened.GetDlgItemText(kEdit), "240");
   EXPECT_EQ(opened.Item<QSlider>(kSlider)->value(), 20);
+  EXPECT_EQ(opened.RangeNote(), "Eighth = 240 lies beyond the 30 to 200 that Tempo value takes: OK keeps it as it is.");
+  // Typed away and back, it is still the tempo the score has.
+  opened.SetDlgItemText(kEdit, "150");
+  EXPECT_EQ(opened.RangeNote(), "");
+  opened.SetDlgItemText(kEdit, "240");
+  EXPECT_EQ(fast.m_nBeats, 240);
+  opened.Item<QPushButton>(IDC_OK)->click();
+  EXPECT_EQ(opened.result(), IDC_OK);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(fast.m_nBeats, 240);
+  EXPECT_EQ(fast.m_nNoteValue, 5);
 
   struct Case {
     const char* typed;
@@ -204,7 +226,8 @@ TEST_F(TempoDialogTest, OkRefusesATempoOutsideTheRangeAndTheDialogOpensWithinIt)
     } else {
       EXPECT_EQ(dlg.result(), 0) << "the dialog stays";
       ASSERT_EQ(ui.Messages().size(), 1u);
-      EXPECT_EQ(ui.Messages()[0].text, "Please enter an integer between 30 and 200.");
+      EXPECT_EQ(ui.Messages()[0].text, "Tempo value: please enter an integer between 30 and 200.");
+      EXPECT_TRUE(dlg.item(kEdit)->hasFocus() || !dlg.isVisible());
     }
   }
 }
@@ -216,7 +239,7 @@ TEST_F(TempoDialogTest, TheStartingMeasureIsCheckedWithTheDesignedMessage) {
   dlg.Item<QPushButton>(IDC_OK)->click();
   EXPECT_EQ(dlg.result(), 0);
   ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_EQ(ui.Messages()[0].text, "Please enter an integer between -10000 and 10000.");
+  EXPECT_EQ(ui.Messages()[0].text, "Starting measure: please enter an integer between -10000 and 10000.");
   dlg.SetDlgItemText(kEdit, "-10000");
   dlg.Item<QPushButton>(IDC_OK)->click();
   EXPECT_EQ(dlg.result(), IDC_OK);
@@ -234,6 +257,7 @@ class ScriptedSettings : public IScoreDialogs {
   }
   bool RunTempo(TempoData& d) override {
     given = d;
+    if (runTempo) return runTempo(d);
     if (!ok) return false;
     d = answer;
     return true;
@@ -244,6 +268,7 @@ class ScriptedSettings : public IScoreDialogs {
     return ok;
   }
   TempoData given, answer;
+  std::function<bool(TempoData&)> runTempo;  // set: answers in place of `answer`
   int givenStart = 0, startAnswer = 1;
   bool ok = true;
 
@@ -310,10 +335,73 @@ TEST_F(ScoreSettingsTest, TempoShownHiddenAndCancelled) {
   EXPECT_EQ(h->m_nTempo, -100);
   EXPECT_EQ(midi.Count("SetScoreMidiTempo 100"), 1) << "a hidden mark still sets the tempo played";
 
-  // A hidden tempo opens with the box cleared and its positive value.
-  ASSERT_TRUE(doc.OnTempo());
+  // A hidden tempo opens with the box cleared and its positive value; handed back as it was,
+  // it changes nothing.
+  doc.SetModifiedFlag(false);
+  EXPECT_FALSE(doc.OnTempo());
+  EXPECT_FALSE(doc.IsModified());
   EXPECT_EQ(dialogs.given.m_nVisibility, 0);
   EXPECT_EQ(dialogs.given.m_nBeats, 100);
+}
+
+// Edit > Tempo opened and OK'd untouched leaves the score's tempo as it was, for every beat
+// note and for tempos at and beyond the ends of the dialog's range; the dialog shows the
+// score's tempo as it is and says when it lies beyond the range.
+TEST_F(ScoreSettingsTest, TempoOpenedAndConfirmedUntouchedChangesNothing) {
+  ScriptedUi ui;
+  ScopedUserInterface scope{ui};
+  struct Case {
+    int quarter;       // the score's quarter tempo (negative: the mark is hidden)
+    uint16_t note;     // its beat note
+    const char* shown; // what the tempo value shows
+  };
+  const Case cases[] = {
+      {120, 5, "240"},  // 6/8 at quarter = 120: eighth = 240
+      {100, 5, "200"},  {99, 5, "198"},  {-120, 5, "240"}, {30, 5, "60"},
+      {120, 4, "120"},  {30, 4, "30"},   {200, 4, "200"},  {250, 4, "250"}, {20, 4, "20"},
+      {100, 260, "67"}, {90, 260, "60"}, {300, 260, "200"}, {301, 260, "201"}, {40, 260, "27"}, {-100, 260, "67"},
+      {120, 3, "60"},   {50, 3, "25"},   {400, 3, "200"},  {450, 3, "225"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.quarter << " in note " << c.note);
+    h = doc.GetEditorHeader();
+    h->m_nTempo = int16_t(c.quarter);
+    h->m_nTempoNote = int16_t(c.note);
+    doc.SetModifiedFlag(false);
+    const size_t played = midi.calls.size();
+    QString shown, note;
+    dialogs.runTempo = [&](TempoData& d) {
+      CTempoDlg dlg(d);
+      shown = dlg.GetDlgItemText(kEdit);
+      note = dlg.RangeNote();
+      dlg.Item<QPushButton>(IDC_OK)->click();
+      return dlg.result() == IDC_OK;
+    };
+    doc.OnTempo();
+    EXPECT_EQ(shown, c.shown);
+    const int beats = shown.toInt();
+    EXPECT_EQ(note.isEmpty(), beats >= 30 && beats <= 200) << note.toStdString();
+    EXPECT_TRUE(ui.Messages().empty()) << "nothing is refused";
+    ui.Clear();
+    h = doc.GetEditorHeader();
+    EXPECT_EQ(h->m_nTempo, c.quarter);
+    EXPECT_EQ(h->m_nTempoNote, c.note);
+    EXPECT_FALSE(doc.IsModified());
+    for (size_t i = played; i < midi.calls.size(); ++i)
+      EXPECT_NE(midi.calls[i].rfind("SetScoreMidiTempo", 0), 0u) << "the sequence plays on at its tempo";
+  }
+
+  // Only the box changed: the same quarter tempo, now hidden (not rounded through 67).
+  h->m_nTempo = 100;
+  h->m_nTempoNote = 260;
+  dialogs.runTempo = [&](TempoData& d) {
+    CTempoDlg dlg(d);
+    dlg.Item<QCheckBox>(kVisibility)->click();
+    dlg.Item<QPushButton>(IDC_OK)->click();
+    return dlg.result() == IDC_OK;
+  };
+  ASSERT_TRUE(doc.OnTempo());
+  EXPECT_EQ(doc.GetEditorHeader()->m_nTempo, -100);
 }
 
 TEST_F(ScoreSettingsTest, StartingMeasureAndNumberingTheFirstMeasure) {

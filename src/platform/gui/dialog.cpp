@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <algorithm>
 #include <string>
 
@@ -18,8 +19,38 @@
 namespace vuvoze {
 
 namespace {
-constexpr uint32_t kStrEnterInteger = 61715;   // "Please enter an integer between %1 and %2."
-constexpr uint32_t kStrEnterMaxChars = 61720;  // "Please enter no more than %1 characters."
+constexpr uint32_t kStrFieldRefused = 65380;   // "%1: %2"
+constexpr uint32_t kStrFieldInteger = 65381;   // "please enter an integer between %1 and %2."
+constexpr uint32_t kStrFieldMaxChars = 65382;  // "please enter no more than %1 characters."
+
+// A label's text as a field's name: "No. of 1/2 &Steps\n(from -12 to 12)" is "No. of 1/2 Steps".
+QString LabelAsName(QString text) {
+  text = text.section('\n', 0, 0);
+  QString name;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;  // "&&" is an ampersand
+    name += text[i];
+  }
+  name = name.trimmed();
+  while (name.endsWith(':')) name.chop(1);
+  name = name.trimmed();
+  // A label that reads on from the control before it ("&to") starts the message capitalised.
+  if (!name.isEmpty()) name[0] = name[0].toUpper();
+  return name;
+}
+
+// The label a form layout puts beside field (or beside a row that holds it), searched in
+// layout and the layouts within it.
+QWidget* FormLabelOf(QLayout* layout, const QWidget* field) {
+  if (!layout) return nullptr;
+  if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+    for (const QWidget* w = field; w; w = w->parentWidget())
+      if (QWidget* label = form->labelForField(const_cast<QWidget*>(w))) return label;
+  }
+  for (int i = 0; i < layout->count(); ++i)
+    if (QWidget* label = FormLabelOf(layout->itemAt(i)->layout(), field)) return label;
+  return nullptr;
+}
 }  // namespace
 
 CDialog::CDialog(QWidget* parent) : QDialog(parent) {}
@@ -28,6 +59,8 @@ QDialogButtonBox* CDialog::AddOkCancelRow(QBoxLayout* layout) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   AddItem(IDC_OK, buttons->button(QDialogButtonBox::Ok));
   AddItem(IDC_CANCEL, buttons->button(QDialogButtonBox::Cancel));
+  // Return in any field presses OK, from the first moment (not only once the box is shown).
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
   connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
@@ -61,16 +94,51 @@ bool CDialog::ReadInt(int id, int min, int max, int* out) {
     *out = v;
     return true;
   }
-  MessageBoxId(kStrEnterInteger, kMbOk | kMbIconWarning, 0, std::to_string(min), std::to_string(max));
-  if (QWidget* w = item(id)) w->setFocus();
-  return false;
+  return RefuseField(id, FormatString(kStrFieldInteger, {std::to_string(min), std::to_string(max)}));
 }
 
 bool CDialog::CheckMaxChars(int id, int max) {
   if (GetDlgItemText(id).size() <= max) return true;
-  MessageBoxId(kStrEnterMaxChars, kMbOk | kMbIconWarning, 0, std::to_string(max));
-  if (QWidget* w = item(id)) w->setFocus();
+  return RefuseField(id, FormatString(kStrFieldMaxChars, {std::to_string(max)}));
+}
+
+bool CDialog::RefuseField(int id, const std::string& what) {
+  const QString name = FieldName(id);
+  std::string text = FormatString(kStrFieldRefused, {name.toStdString(), what});
+  if (name.isEmpty()) {
+    // Without a name the sentence stands alone.
+    QString alone = QString::fromStdString(what);
+    if (!alone.isEmpty()) alone[0] = alone[0].toUpper();
+    text = alone.toStdString();
+  }
+  Ui().MessageBox(text, ProgramName(), kMbOk | kMbIconWarning);
+  return HandToUser(id);
+}
+
+bool CDialog::HandToUser(int id) {
+  QWidget* w = item(id);
+  if (!w) return false;
+  // A field on a tab that is not shown is brought forward first.
+  for (QWidget* child = w; child && !child->isWindow(); child = child->parentWidget()) {
+    QWidget* up = child->parentWidget();
+    if (auto* stack = qobject_cast<QStackedWidget*>(up)) stack->setCurrentWidget(child);
+  }
+  w->setFocus(Qt::OtherFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) spin->selectAll();
   return false;
+}
+
+QString CDialog::FieldName(int id) const {
+  if (auto it = m_fieldNames.find(id); it != m_fieldNames.end()) return it->second;
+  const QWidget* w = item(id);
+  if (!w) return {};
+  for (const QLabel* label : findChildren<QLabel*>())
+    for (const QWidget* c = w; c && c != this; c = c->parentWidget())
+      if (label->buddy() == c) return LabelAsName(label->text());
+  for (const QWidget* c = w; c; c = c->parentWidget())
+    if (auto* label = qobject_cast<QLabel*>(FormLabelOf(c->layout(), w))) return LabelAsName(label->text());
+  return {};
 }
 
 void CDialog::AddItem(int id, QWidget* control) {

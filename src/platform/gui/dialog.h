@@ -43,11 +43,25 @@ class CDialog : public QDialog, public CMessageTarget {
   // OK (IDC_OK) and Cancel (IDC_CANCEL) added to layout, answering OnOK and OnCancel. The row
   // is returned so that a dialog can put its own buttons beside them.
   QDialogButtonBox* AddOkCancelRow(QBoxLayout* layout);
-  // Reads edit id as an integer within min..max into *out; otherwise shows "Please enter an
-  // integer between %1 and %2.", puts the focus on the edit and returns false.
+  // The one way a dialog refuses a value: OK (or a button that needs the values) reads each
+  // field and refuses the first it cannot take with a message that names the field and says
+  // what it takes ("Staff Spacing: please enter an integer between 30 and 300."), then brings
+  // the field into view (its tab), focuses it and selects what was typed. Nothing is refused
+  // or clamped while the user types or moves between fields.
+  //
+  // Reads edit id as an integer within min..max into *out; otherwise refuses it and returns
+  // false.
   bool ReadInt(int id, int min, int max, int* out);
-  // False, with "Please enter no more than %1 characters." shown, when edit id holds more.
+  // False, refused with the most it takes, when edit id holds more than max characters.
   bool CheckMaxChars(int id, int max);
+  // Refuses the value of control id: shows what, a sentence that follows the field's name
+  // ("please enter ..."), and hands the control to the user as ReadInt does. False.
+  bool RefuseField(int id, const std::string& what);
+  // The name a refusal gives control id: the one set by SetFieldName, else the text of the
+  // label that stands for it (its buddy label or its form row's label) without the mnemonic,
+  // a closing colon and any further line; empty when none is found.
+  QString FieldName(int id) const;
+  void SetFieldName(int id, const QString& name) { m_fieldNames[id] = name; }
 
   // Runs the dialog modally; the result of EndDialog, or -1 when it could not run.
   virtual int DoModal();
@@ -70,7 +84,10 @@ class CDialog : public QDialog, public CMessageTarget {
 
  private:
   bool RunInit();
+  // Brings control id into view, focuses it and selects its text; false.
+  bool HandToUser(int id);
   std::map<int, QWidget*> m_items;
+  std::map<int, QString> m_fieldNames;
   bool m_bInitialised = false;
   bool m_bInitFailed = false;
 };
