@@ -43,6 +43,7 @@ constexpr uint32_t kTipAdd = 86, kTipChange = 87, kTipDelete = 88, kTipReorder =
 constexpr uint32_t kStrLibraryNamePrompt = 65327;
 constexpr uint32_t kStrLibraryExists = 65328;
 constexpr uint32_t kStrNoLibraries = 65329;
+constexpr uint32_t kStrDeleteChord = 65385;  // "Delete the chord %1 from the library? ..."
 
 QString Str(uint32_t id) { return QString::fromStdString(LoadString(id)); }
 
@@ -388,7 +389,14 @@ void CGuitarChordDlg::OnChange() {
 }
 
 void CGuitarChordDlg::OnDelete() {
-  if (m_nCurrent < 0) return;
+  const GuitarChordDef* entry = m_library.At(m_nCurrent);
+  if (!entry) return;
+  // A deleted diagram cannot be drawn again from memory: the user says so first.
+  int rank = m_nCurrent;
+  const int count = m_library.CountLabel(&rank);
+  const std::string what = ComposeChordLabel(*entry, unsigned(m_chord.GetFlags())) + " (" +
+                           std::to_string(rank + 1) + "/" + std::to_string(count) + ")";
+  if (MessageBoxId(kStrDeleteChord, kMbYesNo | kMbIconQuestion, 0, what) != kIdYes) return;
   m_library.RemoveAt(m_nCurrent);
   m_bChanged = true;
   m_chord.ClearDiagram();
@@ -451,7 +459,8 @@ void CGuitarChordDlg::OnOK() {
 }
 
 void CGuitarChordDlg::OnCancel() {
-  SaveIfChanged();
+  // Cancel leaves the user's library as it was: what was added, changed or deleted here is
+  // dropped with the dialog's copy.
   EndDialog(IDC_CANCEL);
 }
 

@@ -120,33 +120,32 @@ void CNewDocumentDlg::EnableCustomEdits() {
     item(id)->setEnabled(custom);
 }
 
-bool CNewDocumentDlg::UpdateData(bool save) {
-  struct Field {
-    int id;
-    int* value;
-    int min, max;
-  };
-  const Field fields[] = {
+std::array<CNewDocumentDlg::NumberField, 5> CNewDocumentDlg::Numbers() {
+  return {{
       {kEditStaves, &m_data.m_nStaves, kMinNewStaves, kMaxNewStaves},
       {kEditSystems, &m_data.m_nSystems, kMinNewSystems, kMaxNewSystems},
       {kEditStaffSpacing, &m_data.m_nStaffSpacing, kMinStaffSpacing, kMaxStaffSpacing},
       {kEditSystemSpacing, &m_data.m_nSystemSpacing, kMinSystemSpacing, kMaxSystemSpacing},
       {kEditLineSpacing, &m_data.m_nLineSpacing, kMinLineSpacing, kMaxLineSpacing},
-  };
-  struct Check {
-    int id;
-    bool* value;
-  };
-  const Check checks[] = {{kCheckTitle, &m_data.m_bShowTitle},
-                          {kCheckComposer, &m_data.m_bShowComposer},
-                          {kCheckPartName, &m_data.m_bShowPartName},
-                          {kCheckAutoClefs, &m_data.m_bAutoClefs}};
+  }};
+}
+
+std::array<std::pair<int, bool*>, 4> CNewDocumentDlg::Checks() {
+  return {{{kCheckTitle, &m_data.m_bShowTitle},
+           {kCheckComposer, &m_data.m_bShowComposer},
+           {kCheckPartName, &m_data.m_bShowPartName},
+           {kCheckAutoClefs, &m_data.m_bAutoClefs}}};
+}
+
+bool CNewDocumentDlg::UpdateData(bool save) {
+  const auto fields = Numbers();
+  const auto checks = Checks();
   if (!save) {
     SetDlgItemText(kEditTitle, FromScore(m_data.m_strTitle));
     SetDlgItemText(kEditComposer, FromScore(m_data.m_strComposer));
     SetDlgItemText(kEditPartName, FromScore(m_data.m_strPartName));
-    for (const Check& c : checks) Item<QCheckBox>(c.id)->setChecked(*c.value);
-    for (const Field& f : fields) SetDlgItemText(f.id, QString::number(*f.value));
+    for (const auto& [id, value] : checks) Item<QCheckBox>(id)->setChecked(*value);
+    for (const NumberField& f : fields) SetDlgItemText(f.id, QString::number(*f.value));
     int pos = 0;
     for (size_t i = 0; i < m_aListed.size(); ++i)
       if (m_aListed[i] == m_data.m_nSystemType) pos = int(i);
@@ -156,31 +155,48 @@ bool CNewDocumentDlg::UpdateData(bool save) {
     return true;
   }
   if (!CheckMaxChars(kEditTitle, kMaxTitleChars) || !CheckMaxChars(kEditComposer, kMaxTitleChars)) return false;
-  int values[std::size(fields)];
-  for (size_t i = 0; i < std::size(fields); ++i)
+  std::array<int, std::tuple_size_v<decltype(fields)>> values{};
+  for (size_t i = 0; i < fields.size(); ++i)
     if (!ReadInt(fields[i].id, fields[i].min, fields[i].max, &values[i])) return false;
-  for (size_t i = 0; i < std::size(fields); ++i) *fields[i].value = values[i];
+  KeepTyped();
+  return true;
+}
+
+void CNewDocumentDlg::KeepTyped() {
   m_data.m_strTitle = ToScore(GetDlgItemText(kEditTitle));
   m_data.m_strComposer = ToScore(GetDlgItemText(kEditComposer));
   m_data.m_strPartName = ToScore(GetDlgItemText(kEditPartName));
-  for (const Check& c : checks) *c.value = Item<QCheckBox>(c.id)->isChecked();
-  return true;
+  for (const auto& [id, value] : Checks()) *value = Item<QCheckBox>(id)->isChecked();
+  for (const NumberField& f : Numbers()) {
+    bool ok = false;
+    const int v = GetDlgItemText(f.id).trimmed().toInt(&ok);
+    if (ok && v >= f.min && v <= f.max) *f.value = v;
+  }
 }
 
 void CNewDocumentDlg::OnSystemTypeChanged(int pos) {
   auto* list = Item<QComboBox>(kListSystemType);
-  if (pos < 0 || pos >= int(m_aListed.size()) || !UpdateData(true)) {
+  if (pos < 0 || pos >= int(m_aListed.size())) {
     list->setCurrentIndex(m_nShownPos);
     return;
   }
+  // Nothing is refused here: a preset replaces the numbers, and with Custom they stay as
+  // typed, to be checked by OK.
+  KeepTyped();
   m_data.m_nSystemType = m_aListed[size_t(pos)];
-  // Choosing Custom keeps the values shown and lets the user change them.
-  if (m_data.m_nSystemType != kCustomSystemType) LoadSystemPreset(m_data);
+  if (m_data.m_nSystemType == kCustomSystemType) {
+    m_nShownPos = pos;
+    list->setCurrentIndex(pos);
+    EnableCustomEdits();
+    return;
+  }
+  LoadSystemPreset(m_data);
   UpdateData(false);
 }
 
 void CNewDocumentDlg::OnPageSetup() {
-  if (!UpdateData(true)) return;
+  // The paper does not depend on the numbers typed: they are checked by OK.
+  KeepTyped();
   PageSetupData setup;
   setup.m_bKeepContent = false;
   setup.m_fmtInitial = m_data.m_fmt;
@@ -189,12 +205,13 @@ void CNewDocumentDlg::OnPageSetup() {
   if (!ScoreDialogs().RunPageSetup(setup)) return;
   m_data.m_fmt = setup.m_fmtInitial;
   m_data.m_nIndent = setup.m_nIndent;
+  if (m_data.m_nSystemType == kCustomSystemType) return;  // the numbers stay as typed
   ReloadPresetForPaper(m_data);
   UpdateData(false);
 }
 
 void CNewDocumentDlg::OnTempo() {
-  if (!UpdateData(true)) return;
+  KeepTyped();
   TempoData tempo;
   tempo.m_nNoteValue = kQuarterNoteValue;
   tempo.m_nBeats = m_data.m_nTempo;

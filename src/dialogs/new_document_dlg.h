@@ -5,6 +5,8 @@
 // score) the caption and list label change, title, composer and Tempo are disabled, the list
 // offers only the types for parts and nothing is kept in the settings.
 
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/dialog.h"
@@ -18,8 +20,8 @@ class CNewDocumentDlg : public CDialog {
   // show it at once.
   explicit CNewDocumentDlg(NewDocumentData& data, QWidget* parent = nullptr);
 
-  // Reads the controls into the data (validating each, with the designed messages); false
-  // when one is refused. With save false the controls show the data.
+  // Reads the controls into the data, refusing the first value out of its range (named, with
+  // its range); false when one is refused. With save false the controls show the data.
   bool UpdateData(bool save);
   // The list's selection changed to position pos.
   void OnSystemTypeChanged(int pos);
@@ -30,6 +32,16 @@ class CNewDocumentDlg : public CDialog {
   void OnOK() override;
 
  private:
+  struct NumberField {
+    int id;
+    int* value;
+    int min, max;
+  };
+  std::array<NumberField, 5> Numbers();
+  std::array<std::pair<int, bool*>, 4> Checks();
+  // Takes what the controls hold without refusing anything: the texts, the boxes and each
+  // number that lies in its range (one that does not stays typed for OK to refuse).
+  void KeepTyped();
   void FillControls();
   void EnableCustomEdits();
   NewDocumentData& m_data;

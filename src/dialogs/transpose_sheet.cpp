@@ -162,8 +162,10 @@ CTransposeTypePage::CTransposeTypePage(QWidget* parent) : CDialog(parent) {
     layout->addWidget(radio, 5, i);
   }
   auto* form = new QFormLayout;
-  AddSpinEdit(form, "No. of 1/2 &Steps\n(from -12 to 12)", kTransposeHalfSteps, kTransposeHalfStepsSpin, 0, -12, 12);
-  AddSpinEdit(form, "No. of &Octaves\n(from -2 to 2)", kTransposeOctaves, kTransposeOctavesSpin, 0, -2, 2);
+  AddSpinEdit(form, "No. of 1/2 &Steps\n(from -12 to 12)", kTransposeHalfSteps, kTransposeHalfStepsSpin, 0,
+              kMinHalfSteps, kMaxHalfSteps);
+  AddSpinEdit(form, "No. of &Octaves\n(from -2 to 2)", kTransposeOctaves, kTransposeOctavesSpin, 0, kMinOctaves,
+              kMaxOctaves);
   layout->addLayout(form, 6, 0, 1, 3);
   const std::pair<int, const char*> boxes[4] = {{kTransposeEnharmonic, "&Enharmonically"},
                                                 {kTransposeAdjustStems, "&Adjust Stems"},
@@ -247,16 +249,22 @@ void CTransposeTypePage::SetValues(const TransposeOptions& o) {
   Item<QComboBox>(kTransposeStrategy)->setCurrentIndex(std::clamp(o.m_nStrategy, 0, 2));
 }
 
-void CTransposeTypePage::GetValues(TransposeOptions* o) {
+bool CTransposeTypePage::GetValues(TransposeOptions* o) {
+  // A step count outside its range is refused, not moved to its end: 99 half steps are not 12.
+  int halfSteps = 0, octaves = 0;
+  if (!ReadInt(kTransposeHalfSteps, kMinHalfSteps, kMaxHalfSteps, &halfSteps) ||
+      !ReadInt(kTransposeOctaves, kMinOctaves, kMaxOctaves, &octaves))
+    return false;
   o->m_nChangeType = GetType();
   o->m_nDirection = GetDirection();
-  o->m_nHalfSteps = std::clamp(GetDlgItemText(kTransposeHalfSteps).trimmed().toInt(), -12, 12);
-  o->m_nOctaves = std::clamp(GetDlgItemText(kTransposeOctaves).trimmed().toInt(), -2, 2);
+  o->m_nHalfSteps = halfSteps;
+  o->m_nOctaves = octaves;
   o->m_bEnharmonic = Item<QCheckBox>(kTransposeEnharmonic)->isChecked();
   o->m_bAdjustStems = Item<QCheckBox>(kTransposeAdjustStems)->isChecked();
   o->m_bTransposeSymbols = Item<QCheckBox>(kTransposeSymbols)->isChecked();
   o->m_bAskNewChord = Item<QCheckBox>(kTransposeAskChord)->isChecked();
   o->m_nStrategy = Item<QComboBox>(kTransposeStrategy)->currentIndex();
+  return true;
 }
 
 bool CTransposeTypePage::OnInitDialog() {
@@ -402,6 +410,9 @@ CTransposeLimitsPage::CTransposeLimitsPage(int highest, int firstSelected, int l
   auto* form = new QFormLayout;
   AddSpinEdit(form, "&from", kLimitsFrom, kLimitsFromSpin, m_nFirst, 1, std::max(1, highest));
   AddSpinEdit(form, "&through", kLimitsThrough, kLimitsThroughSpin, m_nLast, 1, std::max(1, highest));
+  // The labels read on from the Measure button; a refusal names the field whole.
+  SetFieldName(kLimitsFrom, "Measure from");
+  SetFieldName(kLimitsThrough, "Measure through");
   auto* part = new QComboBox(this);
   auto* voice = new QComboBox(this);
   AddItem(kLimitsPart, part);
@@ -503,8 +514,9 @@ bool CTransposeSheet::OnInitDialog() {
 }
 
 void CTransposeSheet::OnOK() {
-  if (!m_pLimits->Exchange()) return;
-  m_pType->GetValues(&m_data.m_Options);
+  TransposeOptions options = m_data.m_Options;
+  if (!m_pType->GetValues(&options) || !m_pLimits->Exchange()) return;
+  m_data.m_Options = options;
   m_data.m_nKey = m_pType->GetKey();
   m_data.m_nClef = m_pType->GetClef();
   m_data.m_nRange = m_pLimits->m_nRange;

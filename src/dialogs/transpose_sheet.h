@@ -25,6 +25,8 @@ constexpr int kTransposeClosest = 1061, kTransposeUp = 1059, kTransposeDown = 10
 constexpr int kTransposeHalfSteps = 1152, kTransposeHalfStepsSpin = 1169;
 constexpr int kTransposeEnharmonic = 1041;
 constexpr int kTransposeOctaves = 1153, kTransposeOctavesSpin = 1170;
+// What the step fields take.
+constexpr int kMinHalfSteps = -12, kMaxHalfSteps = 12, kMinOctaves = -2, kMaxOctaves = 2;
 constexpr int kTransposeAdjustStems = 1042;
 constexpr int kTransposeSymbols = 1043;
 constexpr int kTransposeAskChord = 1044;
@@ -60,7 +62,9 @@ class CTransposeTypePage : public CDialog {
 
   // The values of the other controls (the options record reads and writes them).
   void SetValues(const TransposeOptions& o);
-  void GetValues(TransposeOptions* o);
+  // Reads the controls into o; false, with the field refused, when a step count lies outside
+  // its range.
+  bool GetValues(TransposeOptions* o);
 
   void SetLimitsPage(CTransposeLimitsPage* page) { m_pLimits = page; }
   // The part-staff number of row 0's staff when the sheet opened (-1: none).

@@ -323,7 +323,7 @@ TEST_F(GuitarChordDialog, ChangeDeleteReorderAndPrimaryChangeTheLibrary) {
   EXPECT_EQ(dlg->CurrentIndex(), 2);
   EXPECT_EQ(dlg->Chord().Def()->BaseFret(), 3);
 
-  // Reorder; then Primary on the first C; Cancel still writes the library.
+  // Reorder; then Primary on the first C; Cancel leaves the user's library as it was.
   dlg->Library().Append(Chord(kC, "", "", {-1, 1, 3, 3, 3, 1}, 3));
   dlg->OnReorder();
   EXPECT_EQ(notices, std::vector<int>{500});
@@ -337,8 +337,37 @@ TEST_F(GuitarChordDialog, ChangeDeleteReorderAndPrimaryChangeTheLibrary) {
   EXPECT_EQ(dlg->Library().At(0)->BaseFret(), 3);
   EXPECT_FALSE(dlg->Library().At(1)->IsPrimary());
   dlg->Item<QPushButton>(IDC_CANCEL)->click();
-  const CGuitarChordLib saved = FileLibrary();
-  EXPECT_EQ(saved.FileBytes(), dlg->Library().FileBytes());
+  EXPECT_EQ(FileLibrary().FileBytes(), library.FileBytes());
+}
+
+// Delete asks first, naming the chord and its fingering; the library file changes only by OK,
+// so Cancel brings a deleted chord back.
+TEST_F(GuitarChordDialog, DeleteAsksAndOnlyOkKeepsTheDeletion) {
+  struct Case {
+    const char* what;
+    int answer;
+    int button;  // how the dialog is left
+    int entries; // in the library file afterwards
+  };
+  const Case cases[] = {
+      {"No keeps the chord", kIdNo, IDC_OK, 6},
+      {"Yes, then Cancel brings it back", kIdYes, IDC_CANCEL, 6},
+      {"Yes, then OK deletes it", kIdYes, IDC_OK, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(library.SaveFile(env.libraryFile));
+    ui.Clear();
+    auto dlg = Open(Chord(kG, "", "", {1, 3, 3, 2, 1, 1}, 3));
+    ASSERT_EQ(dlg->CurrentIndex(), 4);
+    ui.Answer(c.answer);
+    dlg->Item<QPushButton>(kChordDeleteButton)->click();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{
+                              "Delete the chord G (2/2) from the library?\nCancel in the Guitar Chord dialog brings it back."});
+    EXPECT_EQ(dlg->Library().GetCount(), c.answer == kIdYes ? 5 : 6);
+    dlg->Item<QPushButton>(c.button)->click();
+    EXPECT_EQ(FileLibrary().GetCount(), c.entries);
+  }
 }
 
 TEST_F(GuitarChordDialog, LibraryFilesAreExportedImportedResetAndCleared) {

@@ -140,13 +140,13 @@ TEST_F(NewDocumentTest, TheDialogsValuesAreCheckedWithTheDesignedMessages) {
     const char* message;
   };
   const Case cases[] = {
-      {1152, "0", "Please enter an integer between 1 and 32."},
-      {1153, "33", "Please enter an integer between 1 and 32."},
-      {1154, "x", "Please enter an integer between 30 and 300."},
-      {1155, "501", "Please enter an integer between 50 and 500."},
-      {1156, "29", "Please enter an integer between 30 and 300."},
-      {1162, QString(48, 'T'), "Please enter no more than 47 characters."},
-      {1163, QString(48, 'C'), "Please enter no more than 47 characters."},
+      {1152, "0", "Staves per System: please enter an integer between 1 and 32."},
+      {1153, "33", "Number of Systems: please enter an integer between 1 and 32."},
+      {1154, "x", "Staff Spacing: please enter an integer between 30 and 300."},
+      {1155, "501", "System Spacing: please enter an integer between 50 and 500."},
+      {1156, "29", "Line Spacing: please enter an integer between 30 and 300."},
+      {1162, QString(48, 'T'), "Title: please enter no more than 47 characters."},
+      {1163, QString(48, 'C'), "Composer: please enter no more than 47 characters."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -188,11 +188,13 @@ TEST_F(NewDocumentTest, SwitchingBetweenCustomAndAPresetAndTheCustomEditsEnabled
   EXPECT_EQ(dlg.GetDlgItemText(1152).toInt(), piano.m_nStaves);
   EXPECT_TRUE(dlg.item(1152)->isEnabled());
 
-  // A refused value keeps the type that was shown.
+  // A value out of range does not hold the dialog on its type: the preset replaces it.
   dlg.SetDlgItemText(1152, "99");
   dlg.OnSystemTypeChanged(0);
-  EXPECT_EQ(d.m_nSystemType, kCustomSystemType);
-  EXPECT_EQ(dlg.Item<QComboBox>(1136)->currentIndex(), kCustomSystemType);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(d.m_nSystemType, 0);
+  EXPECT_EQ(dlg.Item<QComboBox>(1136)->currentIndex(), 0);
+  EXPECT_EQ(dlg.GetDlgItemText(1152).toInt(), Start(0).m_nStaves);
 }
 
 TEST_F(NewDocumentTest, PartModeOffersThePartTypesAndReturnsThePresetNumber) {

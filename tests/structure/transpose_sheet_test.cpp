@@ -126,7 +126,7 @@ TEST_F(TransposeSheetTest, TheLimitsPageOpensOnTheSelectionAndRefusesMeasuresOut
   limits.SetDlgItemText(kLimitsThrough, "13");
   sheet->Item<QPushButton>(IDC_OK)->click();
   ASSERT_EQ(ui.Texts().size(), 1u);
-  EXPECT_EQ(ui.Texts()[0], "Please enter an integer between 3 and 12.");
+  EXPECT_EQ(ui.Texts()[0], "Measure through: please enter an integer between 3 and 12.");
   EXPECT_TRUE(sheet->isVisible()) << "the sheet stays open";
 
   limits.SetDlgItemText(kLimitsThrough, "7");
