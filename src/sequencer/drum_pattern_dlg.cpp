@@ -21,6 +21,7 @@ constexpr uint32_t kStrNoName = 61467;
 constexpr uint32_t kStrStyleExists = 61468;
 constexpr uint32_t kStrNoDrumEvents = 61469;
 constexpr uint32_t kStrAllTracks = 61478;
+constexpr uint32_t kStrStyleSaved = 65387;  // "The drum style %1 was saved as %2 ..."
 constexpr int kAllTracks = 127;
 
 }  // namespace
@@ -39,16 +40,13 @@ CDrumPatternDlg::CDrumPatternDlg(CMidDoc& doc, QWidget* parent) : CDialog(parent
   auto* track = new QComboBox(this);
   AddItem(IDC_TRACK, track);
   form->addRow(tr("&Track:"), track);
-  auto* begin = new QSpinBox(this);
-  AddItem(IDC_BEGIN, begin);
-  form->addRow(tr("&Begining measure:"), begin);
-  auto* length = new QSpinBox(this);
-  AddItem(IDC_LENGTH, length);
-  form->addRow(tr("&Length (in measures):"), length);
+  // The measures are typed freely (any number of digits) or stepped with the spins; Generate
+  // refuses one outside the song, naming the field and its range.
+  AddSpinEdit(form, tr("&Begining measure:"), IDC_BEGIN, IDC_BEGIN_SPIN, 1, 1, 1);
+  AddSpinEdit(form, tr("&Length (in measures):"), IDC_LENGTH, IDC_LENGTH_SPIN, 1, 1, 1);
   AddOkCancelRow(top);
   if (auto* ok = Item<QPushButton>(IDC_OK)) ok->setText(tr("Generate >>>"));
-  connect(begin, &QSpinBox::valueChanged, this, [this] { OnRangeChanged(); });
-  connect(length, &QSpinBox::valueChanged, this, [this] { OnRangeChanged(); });
+  connect(Item<QLineEdit>(IDC_BEGIN), &QLineEdit::textChanged, this, [this] { OnRangeChanged(); });
 }
 
 bool CDrumPatternDlg::OnInitDialog() {
@@ -62,22 +60,31 @@ bool CDrumPatternDlg::OnInitDialog() {
   track->addItem(QString::fromStdString(LoadString(kStrAllTracks)), kAllTracks);
   track->setCurrentIndex(track->count() - 1);
   m_nMeasures = CountSongMeasures(m_doc);
-  auto* begin = Item<QSpinBox>(IDC_BEGIN);
-  auto* length = Item<QSpinBox>(IDC_LENGTH);
-  const QSignalBlocker holdBegin(begin), holdLength(length);
+  auto* begin = Item<QSpinBox>(IDC_BEGIN_SPIN);
+  const QSignalBlocker holdBegin(begin);
   begin->setRange(1, std::max(m_nMeasures, 1));
   begin->setValue(1);
-  length->setRange(1, std::max(m_nMeasures, 1));
-  length->setValue(1);
+  SetDlgItemText(IDC_BEGIN, "1");
+  SetDlgItemText(IDC_LENGTH, "1");
+  OnRangeChanged();
   return true;
 }
 
+int CDrumPatternDlg::LongestLength(int begin) const { return std::max(m_nMeasures - begin + 1, 1); }
+
 void CDrumPatternDlg::OnRangeChanged() {
-  auto* begin = Item<QSpinBox>(IDC_BEGIN);
-  auto* length = Item<QSpinBox>(IDC_LENGTH);
+  bool ok = false;
+  const int begin = GetDlgItemText(IDC_BEGIN).trimmed().toInt(&ok);
+  if (!ok || begin < 1 || begin > m_nMeasures) return;
+  // The length's spin steps within the measures left from the first; a typed length stays
+  // as typed, for Generate to check.
+  auto* length = Item<QSpinBox>(IDC_LENGTH_SPIN);
   const QSignalBlocker holdLength(length);
-  // A longer length than the measures left after the first is lowered to them.
-  length->setMaximum(std::max(m_nMeasures - begin->value() + 1, 1));
+  length->setRange(1, LongestLength(begin));
+  length->setValue(std::clamp(GetDlgItemText(IDC_LENGTH).trimmed().toInt(), 1, LongestLength(begin)));
+  auto* first = Item<QSpinBox>(IDC_BEGIN_SPIN);
+  const QSignalBlocker holdBegin(first);
+  first->setValue(begin);
 }
 
 void CDrumPatternDlg::OnOK() {
@@ -86,6 +93,11 @@ void CDrumPatternDlg::OnOK() {
     MessageBoxId(kStrNoName, kMbOk | kMbIconStop);
     return;
   }
+  int first = 0, count = 0;
+  if (!ReadInt(IDC_BEGIN, 1, std::max(m_nMeasures, 1), &first) ||
+      !ReadInt(IDC_LENGTH, 1, LongestLength(first), &count))
+    return;
+  --first;
   CDrumData existing;
   existing.SetName(name);
   if (IsValidDrumStyleName(name) && existing.Exists() &&
@@ -93,8 +105,6 @@ void CDrumPatternDlg::OnOK() {
     return;
   const int style = Item<QComboBox>(IDC_STYLE)->currentData().toInt();
   const int track = Item<QComboBox>(IDC_TRACK)->currentData().toInt();
-  const int first = Item<QSpinBox>(IDC_BEGIN)->value() - 1;
-  const int count = Item<QSpinBox>(IDC_LENGTH)->value();
   CDrumData pattern = CollectDrumPattern(m_doc, name, style, track, first, count);
   if (!pattern.HasEvents()) {
     MessageBoxId(kStrNoDrumEvents, kMbOk | kMbIconStop);
@@ -106,6 +116,9 @@ void CDrumPatternDlg::OnOK() {
     return;
   }
   m_strSaved = name;
+  // The style is a file of the user's style folder: the user is told where it went and where
+  // it is offered.
+  MessageBoxId(kStrStyleSaved, kMbOk | kMbIconInformation, 0, name, pattern.GetFilePath(false).string());
   CDialog::OnOK();
 }
 

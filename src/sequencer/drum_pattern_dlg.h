@@ -3,8 +3,9 @@
 // (channel 10) of some measures of a sequence, of one track or of all, saved under a name in
 // the user's style folder, where the score's Automatic Drum Track dialog offers it.
 //
-// Generate refuses an empty name, asks before replacing a style of that name, and keeps the
-// dialog open when the measures hold no drum note or the file cannot be written.
+// Generate refuses an empty name and measures outside the song, asks before replacing a style
+// of that name, keeps the dialog open when the measures hold no drum note or the file cannot
+// be written, and says where the style went.
 
 #include <string>
 
@@ -19,16 +20,20 @@ class CDrumPatternDlg : public CDialog {
   static constexpr int IDC_NAME = 1172;
   static constexpr int IDC_STYLE = 1171;
   static constexpr int IDC_TRACK = 20996;
-  static constexpr int IDC_BEGIN = 1167;   // 1-based first measure (a spin box)
-  static constexpr int IDC_LENGTH = 1169;  // number of measures (a spin box)
+  static constexpr int IDC_BEGIN = 1167;  // 1-based first measure (an edit with a spin)
+  static constexpr int IDC_BEGIN_SPIN = 1168;
+  static constexpr int IDC_LENGTH = 1169;  // number of measures (an edit with a spin)
+  static constexpr int IDC_LENGTH_SPIN = 1170;
 
   explicit CDrumPatternDlg(CMidDoc& doc, QWidget* parent = nullptr);
 
   // The measures of the song (the spins' limits).
   int SongMeasures() const { return m_nMeasures; }
-  // The first measure (1-based) and the length keep inside the song: the length's limit
-  // follows the first measure.
+  // The spins keep inside the song: the length's spin steps up to the measures left from the
+  // first measure typed.
   void OnRangeChanged();
+  // The most measures a pattern from measure begin (1-based) can take.
+  int LongestLength(int begin) const;
   // The style that was saved (after OK).
   const std::string& SavedName() const { return m_strSaved; }
 

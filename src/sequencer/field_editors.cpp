@@ -207,6 +207,8 @@ void CRangeEdit::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       Commit();
+      // In a dialog's form Return goes on to the default button, as in any other field.
+      if (!m_pDoc) QLineEdit::keyPressEvent(e);
       return;
     case Qt::Key_Escape:
       Revert();

@@ -11,12 +11,14 @@
 
 #include "midi/instrument_names.h"
 #include "midi/mid_doc.h"
+#include "platform/core/resources.h"
 #include "platform/gfx/windows1252.h"
 
 namespace vuvoze {
 namespace {
 
 constexpr int kPrograms = 128;
+constexpr uint32_t kStrEnterTime = 65386;  // "please enter a time between %1 and %2."
 
 }  // namespace
 
@@ -113,12 +115,8 @@ void CProgramChangeDlg::OnTimeSpin(int steps) {
 void CProgramChangeDlg::OnOK() {
   int32_t time = m_doc.ParseTime(GetDlgItemText(IDC_TIME).toStdString());
   if (time == kNoTime || time < m_nMinTime || time > m_nMaxTime) {
-    // The dialog stays open on a time that is not one of the song's.
-    QApplication::beep();
-    if (auto* edit = Item<QLineEdit>(IDC_TIME)) {
-      edit->setFocus();
-      edit->selectAll();
-    }
+    // The dialog stays open on a time that is not one of the song's, and says which are.
+    RefuseField(IDC_TIME, FormatString(kStrEnterTime, {m_doc.FormatTime(m_nMinTime), m_doc.FormatTime(m_nMaxTime)}));
     return;
   }
   m_values.nTime = time;

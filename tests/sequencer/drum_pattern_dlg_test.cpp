@@ -1,4 +1,4 @@
-// Create Automatic Drum Track Pattern: the spins keep to the song's measures, and Generate
+// Create Automatic Drum Track Pattern: the spins step within the song's measures, and Generate
 // makes a style of the channel-10 notes of the chosen measures and track (placed by beat and
 // thousandths of a beat), refuses an empty name or a range without drum notes, and asks
 // before it replaces a style of that name.
@@ -63,8 +63,8 @@ class DrumPatternDialog : public ::testing::Test {
     auto* tracks = dlg.Item<QComboBox>(Dlg::IDC_TRACK);
     tracks->setCurrentIndex(tracks->findData(track));
     dlg.Item<QComboBox>(Dlg::IDC_STYLE)->setCurrentIndex(style);
-    dlg.Item<QSpinBox>(Dlg::IDC_BEGIN)->setValue(begin);
-    dlg.Item<QSpinBox>(Dlg::IDC_LENGTH)->setValue(length);
+    dlg.SetDlgItemText(Dlg::IDC_BEGIN, QString::number(begin));
+    dlg.SetDlgItemText(Dlg::IDC_LENGTH, QString::number(length));
     dlg.Item<QPushButton>(IDC_OK)->click();
     return !dlg.SavedName().empty();
   }
@@ -89,20 +89,24 @@ TEST_F(DrumPatternDialog, OffersEveryTrackThenAllAndKeepsTheRangeInsideTheSong) 
 
   const int measures = dlg.SongMeasures();
   ASSERT_GE(measures, 4);
-  auto* begin = dlg.Item<QSpinBox>(Dlg::IDC_BEGIN);
-  auto* length = dlg.Item<QSpinBox>(Dlg::IDC_LENGTH);
-  EXPECT_EQ(begin->value(), 1);
-  EXPECT_EQ(length->value(), 1);
+  auto* begin = dlg.Item<QSpinBox>(Dlg::IDC_BEGIN_SPIN);
+  auto* length = dlg.Item<QSpinBox>(Dlg::IDC_LENGTH_SPIN);
+  EXPECT_EQ(dlg.GetDlgItemText(Dlg::IDC_BEGIN), "1");
+  EXPECT_EQ(dlg.GetDlgItemText(Dlg::IDC_LENGTH), "1");
   EXPECT_EQ(begin->maximum(), measures);
-  length->setValue(measures);
-  EXPECT_EQ(length->value(), measures);
-  // A later first measure lowers a length that would run past the song's end.
+  EXPECT_EQ(length->maximum(), measures);
+  // The spins step within the song: the length's up to the measures left from the first.
   begin->setValue(measures - 1);
+  EXPECT_EQ(dlg.GetDlgItemText(Dlg::IDC_BEGIN), QString::number(measures - 1));
   EXPECT_EQ(length->maximum(), 2);
-  EXPECT_EQ(length->value(), 2);
+  length->setValue(2);
+  EXPECT_EQ(dlg.GetDlgItemText(Dlg::IDC_LENGTH), "2");
   begin->setValue(measures + 5);
   EXPECT_EQ(begin->value(), measures);
-  EXPECT_EQ(length->value(), 1);
+  EXPECT_EQ(length->maximum(), 1);
+  // A length typed past the end stays as typed: Generate refuses it with the range.
+  dlg.SetDlgItemText(Dlg::IDC_LENGTH, "7");
+  EXPECT_EQ(dlg.GetDlgItemText(Dlg::IDC_LENGTH), "7");
 }
 
 TEST_F(DrumPatternDialog, GenerateSavesTheDrumNotesOfTheChosenMeasures) {
@@ -126,12 +130,11 @@ TEST_F(DrumPatternDialog, GenerateSavesTheDrumNotesOfTheChosenMeasures) {
     dlg.Create();
     const int track = c.track < 0 ? m_nMelody : c.track;
     EXPECT_EQ(Generate(dlg, c.message == 61467 ? "" : kStyle, track, c.begin, c.length, 5), c.saved);
-    if (c.message) {
-      ASSERT_EQ(ui.Texts().size(), 1u);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    if (c.message)
       EXPECT_EQ(ui.Texts()[0], LoadString(c.message));
-    } else {
-      EXPECT_TRUE(ui.Texts().empty());
-    }
+    else
+      EXPECT_EQ(ui.Texts()[0].rfind("The drum style " + std::string(kStyle) + " was saved as", 0), 0u) << "said";
     CDrumData style;
     style.SetName(kStyle);
     EXPECT_EQ(style.UserFileExists(), c.saved);
@@ -169,7 +172,7 @@ TEST_F(DrumPatternDialog, AStyleOfTheSameNameIsReplacedOnlyWhenTheUserSaysSo) {
     Dlg dlg(doc);
     dlg.Create();
     EXPECT_EQ(Generate(dlg, kStyle, 1, 2, 2), answer == kIdYes);
-    ASSERT_EQ(ui.Texts().size(), 1u);
+    ASSERT_EQ(ui.Texts().size(), answer == kIdYes ? 2u : 1u) << "a replaced style says where it went";
     EXPECT_EQ(ui.Texts()[0], LoadString(61468));
     EXPECT_EQ(events(), answer == kIdYes ? 3u : 2u);
   }

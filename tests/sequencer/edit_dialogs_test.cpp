@@ -125,7 +125,7 @@ TEST_F(EditDialogs, VelocityAndDurationPercentagesFollowTheirBars) {
     EXPECT_EQ(bar->value(), 100);
     dlg.setResult(0);
     dlg.Item<QPushButton>(IDC_OK)->click();
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Please enter an integer between 1 and 200."});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Velocity: please enter an integer between 1 and 200."});
     EXPECT_EQ(dlg.result(), 0) << "not ended";
     EXPECT_EQ(dlg.Values().nVelocity, 100);
   }
