@@ -197,6 +197,8 @@ void CTempoDlg::ShowRangeNote(uint32_t textId, int beats) {
       textId, {name.toStdString(), std::to_string(beats), std::to_string(kMinBeats), std::to_string(kMaxBeats),
                std::to_string(ClampBeats(beats))})));
   note->show();
+  // An open dialog grows to hold the note rather than squeezing the preview under the slider.
+  if (isVisible()) adjustSize();
 }
 
 QString CTempoDlg::RangeNote() const {

@@ -71,6 +71,21 @@ TEST_F(TempoDialogTest, ChangingTheBaseNoteKeepsTheSpeedWithinTheRange) {
   }
 }
 
+// The note that appears under the edit makes the open dialog grow: the preview keeps its
+// height and the slider stays below it.
+TEST_F(TempoDialogTest, TheOpenDialogGrowsToHoldTheRangeNote) {
+  TempoData t{4, 120, 1};
+  CTempoDlg dlg(t);
+  dlg.show();
+  QWidget* preview = dlg.item(1088);
+  const int height = preview->height();
+  dlg.Item<QComboBox>(kBaseNote)->setCurrentIndex(0);
+  dlg.OnBaseNoteChanged(0);
+  ASSERT_FALSE(dlg.RangeNote().isEmpty());
+  EXPECT_GE(preview->height(), height);
+  EXPECT_GE(dlg.item(kSlider)->geometry().top(), preview->geometry().bottom());
+}
+
 TEST_F(TempoDialogTest, TheSliderAndTheEditFollowEachOther) {
   TempoData t{4, 120, 1};
   CTempoDlg dlg(t);
