@@ -136,7 +136,8 @@ class CNoteweaveApp : public CWinApp {
   // A NIFF file by its form (RIFX or RIFF of type NIFF) or, when the content says nothing, its
   // extension: it is imported into a new score rather than opened.
   static bool IsNiffFile(const std::string& path);
-  void ImportNiffFile(const std::string& file);
+  // The score imported (null when the file was refused or the user cancelled).
+  CDocumentBase* ImportNiffFile(const std::string& file);
   // The program's help page (a file shipped with the program); empty when missing.
   std::string HelpFile() const;
   // What the help is asked for (kHelpContext, kHelpIndex, kHelpOnHelp, kHelpFinder): the help
@@ -185,16 +186,19 @@ class CNoteweaveApp : public CWinApp {
   // windows of the open scores' sequences are closed after asking (message 28); false when
   // the user cancelled the question or a save.
   bool CloseSequencerWindows(bool linkedToo);
+  // File > New > New VEZ: a new score from the source m_dwFlags names; null when none was made.
+  CDocumentBase* NewScoreDocument();
   // With a score window in front whose sequence the mini console does not drive (yet), the
   // console's Rewind, Stop and Play are the score's Playback commands: the one a button stands
   // for; 0 otherwise (the console drives its own sequence).
   uint32_t ScoreCommandForTransport(uint32_t button);
 
   // The document-kind rules.
-  // Whether the file at path opens as a document of the template mask, checked before the
-  // windows it would replace are closed; a file that would not is reported as its document
-  // reports it, and false. Kinds without a check of their own pass.
-  bool CheckFileBeforeClosing(uint32_t mask, const std::string& path);
+  // Shows a document already read (null: it refused, and nothing happens) after closeOthers
+  // has asked about and closed the windows it replaces; when it returns false (the user
+  // cancelled) the document is dropped and the active document stays. The one shown.
+  CDocumentBase* ShowAfterClosing(CDocTemplate& tmpl, std::unique_ptr<CDocumentBase> doc,
+                                  const std::function<bool()>& closeOthers);
   int AskCloseDocuments(uint32_t messageId, const std::string& kindText);
   int CloseScoreAndMidiDocuments();
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/about_dlg.h"
 #include "app/app.h"
@@ -143,18 +144,21 @@ CDocumentBase* CNoteweaveApp::OpenDocumentFile(const std::string& path) {
   }
   // A NIFF file is not a document of its own: it is imported into a new score, as File >
   // Import does (a file named on the command line or dropped had opened as a page image).
-  if (IsNiffFile(path)) {
-    ImportNiffFile(path);
-    return GetActiveDocument();
-  }
+  if (IsNiffFile(path)) return ImportNiffFile(path);
   const uint32_t mask = DocumentKindOfFile(path);
   CDocTemplate* tmpl = GetDocTemplate(mask);
   if (!tmpl) return nullptr;
+  // A PDF's pages open as a TIFF file made of them; when no file can be made nothing closes.
+  if (mask == kMaskImage && Lower(fs::path(path).extension().string()) == ".pdf") {
+    const std::string tiff = CImageDoc::PdfPagesFile(path);
+    return tiff.empty() ? nullptr : OpenDocumentFile(tiff);
+  }
   // Open already: it comes forward, or is read again when it was changed and the user asks.
+  CDocumentBase* reloaded = nullptr;
   for (const auto& d : tmpl->Documents()) {
     if (!SamePath(d->GetPathName(), path)) continue;
     if (d->IsModified() && MessageBoxId(kIdsReload, kMbYesNo | kMbIconQuestion, 0, d->GetTitle()) == kIdYes) {
-      tmpl->CloseDocument(d.get());
+      reloaded = d.get();
       break;
     }
     for (IDocumentObserver* o : d->Views())
@@ -164,35 +168,32 @@ CDocumentBase* CNoteweaveApp::OpenDocumentFile(const std::string& path) {
       }
     return d.get();
   }
-  CDocumentBase* active = GetActiveDocument();
-  // A file that will not open closes nothing: it is checked before the user is asked to close
-  // the windows it would replace.
-  const bool closesOthers =
-      mask == kMaskMidiOverview ? CountOpenDocuments(kMaskAny) > 0 : CountOpenDocuments(kMaskSequencer) > 0;
-  if (closesOthers && !CheckFileBeforeClosing(mask, path)) return active;
-  if (mask == kMaskMidiOverview) {
-    // A sequence of its own is the only document.
-    if (CountOpenDocuments(kMaskAny) > 0) {
-      if (AskCloseDocuments(kIdsOnlyDocument, kMidiKind) == kIdCancel) return active;
-      if (!CloseDocumentsOf(kMaskAny)) return active;
+  // The file is read whole before anything is asked or closed: a file that cannot open leaves
+  // every window as it was (a document read again among them), and its message says why.
+  std::unique_ptr<CDocumentBase> doc = tmpl->ReadDocument(path);
+  if (!doc) return nullptr;
+  if (reloaded) tmpl->CloseDocument(reloaded);
+  CDocumentBase* shown = ShowAfterClosing(*tmpl, std::move(doc), [this, mask] {
+    if (mask == kMaskMidiOverview) {
+      // A sequence of its own is the only document.
+      if (CountOpenDocuments(kMaskAny) == 0) return true;
+      return AskCloseDocuments(kIdsOnlyDocument, kMidiKind) != kIdCancel && CloseDocumentsOf(kMaskAny);
     }
-  } else if (!CloseSequencerWindows(mask == kMaskScore)) {
     // Scores and page images do not stay beside sequences of their own.
-    return active;
-  }
-  CDocumentBase* doc = tmpl->OpenDocumentFile(path);
-  if (doc) AddToRecentFileList(path);
-  return doc;
+    return CloseSequencerWindows(mask == kMaskScore);
+  });
+  if (shown) AddToRecentFileList(path);
+  return shown;
 }
 
-bool CNoteweaveApp::CheckFileBeforeClosing(uint32_t mask, const std::string& path) {
-  // A MIDI file is read up to its header as opening reads it, which says what is wrong itself.
-  if (mask & kMaskMidiOverview) return CMidiSong::CheckMidiFile(path);
-  std::string problem;
-  if (mask & kMaskImage) problem = CImageDoc::OpenProblem(path);
-  if (problem.empty()) return true;
-  Ui().MessageBox(problem, ProgramName(), kMbOk | kMbIconWarning);
-  return false;
+CDocumentBase* CNoteweaveApp::ShowAfterClosing(CDocTemplate& tmpl, std::unique_ptr<CDocumentBase> doc,
+                                               const std::function<bool()>& closeOthers) {
+  if (!doc) return nullptr;
+  if (!closeOthers()) {
+    CDocTemplate::DiscardDocument(std::move(doc));
+    return GetActiveDocument();
+  }
+  return tmpl.ShowDocument(std::move(doc));
 }
 
 void CNoteweaveApp::OnFileOpen(uint32_t id) {
@@ -242,13 +243,22 @@ bool CNoteweaveApp::CloseSequencerWindows(bool linkedToo) {
   return true;
 }
 
-void CNoteweaveApp::OnFileNewVez(uint32_t) {
+void CNoteweaveApp::OnFileNewVez(uint32_t) { NewScoreDocument(); }
+
+CDocumentBase* CNoteweaveApp::NewScoreDocument() {
+  CDocTemplate* t = GetDocTemplate(kMaskScore);
+  if (!t) return nullptr;
   // A new score takes the sequencer's place: its views, and those of the open scores'
-  // sequences, are closed first (after asking).
-  if (!CloseSequencerWindows(true)) return;
+  // sequences, are closed (after asking). An imported file is read first, so that one that
+  // cannot be imported closes nothing; the other sources are asked about after the question.
+  if (m_dwFlags & kSourceNiff) {
+    std::unique_ptr<CDocumentBase> doc = t->ReadDocument("");
+    return doc ? ShowAfterClosing(*t, std::move(doc), [this] { return CloseSequencerWindows(true); }) : nullptr;
+  }
+  if (!CloseSequencerWindows(true)) return nullptr;
   // The score's new-document step builds the score from the source the flags name (the New
   // Document dialog when none).
-  if (CDocTemplate* t = GetDocTemplate(kMaskScore)) t->OpenDocumentFile("");
+  return t->OpenDocumentFile("");
 }
 
 void CNoteweaveApp::OnConvertMidiToVez(uint32_t) {
@@ -339,13 +349,14 @@ void CNoteweaveApp::OnFileImport(uint32_t) {
   for (const std::string& file : chosen) ImportNiffFile(file);
 }
 
-void CNoteweaveApp::ImportNiffFile(const std::string& file) {
+CDocumentBase* CNoteweaveApp::ImportNiffFile(const std::string& file) {
   // The new score's new-document step takes the file and imports it.
   m_strImportFile = file;
   m_dwFlags |= kSourceNiff;
-  OnFileNewVez(0);
+  CDocumentBase* score = NewScoreDocument();
   m_dwFlags &= ~kSourceNiff;
   m_strImportFile.clear();
+  return score;
 }
 
 void CNoteweaveApp::OnFileNewMidi(uint32_t) {

@@ -148,10 +148,12 @@ class CImageDoc : public CDocumentBase, public CCmdTarget {
   // ---- files (image_doc_files.cpp) ----
   bool OnOpenDocument(const std::string& path) override;
   // Why the file at path would not open in the image window, as the message the window shows
-  // then; empty when every page it would hold can be read. It decodes those pages: the
-  // program asks before it closes other windows for the file. A PDF file (its pages are
-  // converted first) gives no problem here.
+  // then; empty when every page it would hold can be read. It decodes those pages. A PDF
+  // file (its pages are converted first) gives no problem here.
   static std::string OpenProblem(const std::string& path);
+  // The pages of a PDF file converted into a TIFF file of their own, which opens in its place;
+  // empty, after a message naming the PDF, when the conversion failed.
+  static std::string PdfPagesFile(const std::string& path);
   bool OnSaveDocument(const std::string& path) override;
   void DeleteContents() override;
   // Validates m_nSaveFormat for the pages (chooseDefault first picks PackBits for one page and

@@ -95,15 +95,17 @@ std::string CImageDoc::OpenProblem(const std::string& path) {
   return FormatString(kIdsCannotOpenFile, {path, reason + "."});
 }
 
+std::string CImageDoc::PdfPagesFile(const std::string& path) {
+  const std::string tiff = ConvertPdfPages(path);
+  if (tiff.empty()) MessageBoxId(kIdsCannotOpenFile, kMbOk | kMbIconWarning, 0, path, LoadString(kIdsPdfFailed));
+  return tiff;
+}
+
 bool CImageDoc::OnOpenDocument(const std::string& path) {
   if (Lower(Extension(path)) == "pdf") {
     // The PDF itself is not opened: its pages come as a TIFF file of their own.
-    const std::string tiff = ConvertPdfPages(path);
-    if (tiff.empty()) {
-      MessageBoxId(kIdsPdfFailed, kMbOk | kMbIconWarning);
-    } else if (CWinApp* app = CWinApp::Current()) {
-      app->OpenDocumentFile(tiff);
-    }
+    const std::string tiff = PdfPagesFile(path);
+    if (CWinApp* app = CWinApp::Current(); app && !tiff.empty()) app->OpenDocumentFile(tiff);
     return false;
   }
   if (!CDocumentBase::OnOpenDocument(path)) return false;

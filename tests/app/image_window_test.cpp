@@ -122,17 +122,21 @@ TEST_F(ImageWindowTest, APdfOpensAsTheTiffItsPagesBecomeOrSaysWhyNot) {
   WriteSquaresPdf(m_dir / "Song.PDF", {18, 36, 54});
   std::ofstream(m_dir / "Song.tif") << "a file of the user's that must stay";
   std::ofstream(m_dir / "letter.pdf") << "Dear reader, this is no PDF.";
-  // The PDF itself never becomes a document: its pages do, from a TIFF of a name of its own.
-  EXPECT_EQ(App().OpenDocumentFile((m_dir / "Song.PDF").string()), nullptr);
+  // The PDF itself never becomes a document: its pages do, from a TIFF of a name of its own,
+  // and that is the document opened.
+  CDocumentBase* opened = App().OpenDocumentFile((m_dir / "Song.PDF").string());
   auto* view = dynamic_cast<CImageView*>(Frame().GetActiveView());
   ASSERT_NE(view, nullptr);
+  EXPECT_EQ(opened, view->GetImageDoc());
   EXPECT_EQ(view->GetImageDoc()->GetPageCount(), 3);
   EXPECT_EQ(view->GetImageDoc()->GetPathName(), (m_dir / "Song-2.tif").string());
   EXPECT_EQ(view->PageStrip()->Caption(2).toStdString(), "Song-2.tif, p. 3");
   EXPECT_TRUE(Texts().empty());
-  // A file Ghostscript cannot read gives the conversion's message and no document.
+  // A file Ghostscript cannot read gives the conversion's message, naming the PDF, and no
+  // document.
   EXPECT_EQ(App().OpenDocumentFile((m_dir / "letter.pdf").string()), nullptr);
-  EXPECT_EQ(Texts(), std::vector<std::string>{LoadString(63044)});
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{FormatString(65281, {(m_dir / "letter.pdf").string(), LoadString(63044)})});
   EXPECT_FALSE(std::filesystem::exists(m_dir / "letter.tif"));
   Stop();
 }
@@ -157,7 +161,9 @@ TEST_F(ImageWindowTest, APageImageThatWillNotOpenIsReportedBeforeAnyWindowIsClos
 
   ASSERT_NE(App().OpenDocumentFile(MakeEightQuarters().string()), nullptr);
   ASSERT_EQ(App().CountOpenDocuments(kMaskSequencer), 1);
-  EXPECT_EQ(App().OpenDocumentFile(damaged.string()), App().GetActiveDocument());
+  CDocumentBase* sequence = App().GetActiveDocument();
+  EXPECT_EQ(App().OpenDocumentFile(damaged.string()), nullptr);
+  EXPECT_EQ(App().GetActiveDocument(), sequence);
   EXPECT_EQ(Texts(), std::vector<std::string>{FormatString(65281, {damaged.string(), "Page 1 is damaged."})});
   EXPECT_EQ(App().CountOpenDocuments(kMaskSequencer), 1) << "the sequence was closed for nothing";
   EXPECT_EQ(App().CountOpenDocuments(kMaskImage), 0);

@@ -118,7 +118,9 @@ bool CDocTemplate::MatchesFile(const std::string& path) const {
   return Lower(path.substr(path.size() - ext.size())) == ext;
 }
 
-CDocumentBase* CDocTemplate::OpenDocumentFile(const std::string& path) {
+CDocumentBase* CDocTemplate::OpenDocumentFile(const std::string& path) { return ShowDocument(ReadDocument(path)); }
+
+std::unique_ptr<CDocumentBase> CDocTemplate::ReadDocument(const std::string& path) {
   if (!m_makeDocument) return nullptr;
   std::unique_ptr<CDocumentBase> doc = m_makeDocument();
   if (!doc) return nullptr;
@@ -128,6 +130,11 @@ CDocumentBase* CDocTemplate::OpenDocumentFile(const std::string& path) {
     doc->SetPathName(path);
   else if (doc->GetTitle().empty())
     doc->SetTitle(GetDocString(fileNewName).empty() ? "Untitled" : GetDocString(fileNewName) + "1");
+  return doc;
+}
+
+CDocumentBase* CDocTemplate::ShowDocument(std::unique_ptr<CDocumentBase> doc) {
+  if (!doc) return nullptr;
   m_documents.push_back(std::move(doc));
   CDocumentBase* raw = m_documents.back().get();
   if (!CreateNewFrame(*raw)) {
@@ -135,6 +142,10 @@ CDocumentBase* CDocTemplate::OpenDocumentFile(const std::string& path) {
     return nullptr;
   }
   return raw;
+}
+
+void CDocTemplate::DiscardDocument(std::unique_ptr<CDocumentBase> doc) {
+  if (doc) doc->OnCloseDocument();
 }
 
 CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocumentBase& doc) { return CreateNewFrame(doc, m_makeView); }

@@ -43,6 +43,14 @@ class CDocTemplate {
   // Opens path in a new document (empty path: a new, untitled document) and shows it in a
   // new child frame of the main window. Null when the document refused.
   CDocumentBase* OpenDocumentFile(const std::string& path);
+  // The two halves of OpenDocumentFile, for a caller that must know a file opens before it
+  // closes other documents: ReadDocument reads the file (or makes the new document) without
+  // showing it, null when the document refused (it said why); ShowDocument takes the
+  // document into the template and shows it, null when no window could be made for it.
+  std::unique_ptr<CDocumentBase> ReadDocument(const std::string& path);
+  CDocumentBase* ShowDocument(std::unique_ptr<CDocumentBase> doc);
+  // Drops a document that was read and never shown.
+  static void DiscardDocument(std::unique_ptr<CDocumentBase> doc);
   // A further child frame and view on an open document.
   CMDIChildWnd* CreateNewFrame(CDocumentBase& doc);
   // The same with a view of another kind than the template's own.
