@@ -788,17 +788,17 @@ void ReportLeftOut(const ConvLeftOut& left, int notesInFile, int maxVoices, int 
   std::string text;
   if (left.Total() > 0) {
     std::string reasons;
-    auto add = [&](int count, uint32_t text, const std::string& more = {}) {
+    auto add = [&](int count, uint32_t one, uint32_t many, const std::string& more = {}) {
       if (count == 0) return;
       if (!reasons.empty()) reasons += "\n";
-      reasons += FormatString(text, {std::to_string(count), more});
+      reasons += FormatCount(count, one, many, more);
     };
-    add(left.voices, kStrLeftOutVoices, std::to_string(maxVoices));
-    add(left.tooShort, kStrLeftOutShort);
-    add(left.drums, kStrLeftOutDrums);
-    add(left.noStaff, kStrLeftOutNoStaff);
-    add(left.unwritten, kStrLeftOutUnwritten);
-    text = FormatString(kStrNotesLeftOut, {std::to_string(left.Total()), std::to_string(notesInFile), reasons});
+    add(left.voices, kStrLeftOutVoices, kStrLeftOutVoices, std::to_string(maxVoices));
+    add(left.tooShort, kStrLeftOutShortOne, kStrLeftOutShort);
+    add(left.drums, kStrLeftOutDrumsOne, kStrLeftOutDrums);
+    add(left.noStaff, kStrLeftOutNoStaffOne, kStrLeftOutNoStaff);
+    add(left.unwritten, kStrLeftOutUnwrittenOne, kStrLeftOutUnwritten);
+    text = FormatCount(left.Total(), kStrNotesLeftOutOne, kStrNotesLeftOut, std::to_string(notesInFile), reasons);
   }
   if (syllablesLeftOut > 0) {
     if (!text.empty()) text += "\n\n";

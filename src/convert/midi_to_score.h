@@ -55,12 +55,18 @@ constexpr uint32_t kStrSingleVoice = 24743;
 constexpr uint32_t kStrNothingToConvert = 24723;
 constexpr uint32_t kStrErrorCaption = 24642;
 constexpr uint32_t kStrDrumPattern = 63043;
+// Each counted line has a string for a count of one (...One) and one for any other count.
 constexpr uint32_t kStrNotesLeftOut = 24790;  // the count, the file's notes, the reasons
-constexpr uint32_t kStrLeftOutVoices = 24791;
+constexpr uint32_t kStrNotesLeftOutOne = 24864;
+constexpr uint32_t kStrLeftOutVoices = 24791;  // the same words for one and for several
 constexpr uint32_t kStrLeftOutShort = 24792;
+constexpr uint32_t kStrLeftOutShortOne = 24865;
 constexpr uint32_t kStrLeftOutDrums = 24793;
+constexpr uint32_t kStrLeftOutDrumsOne = 24866;
 constexpr uint32_t kStrLeftOutNoStaff = 24794;
+constexpr uint32_t kStrLeftOutNoStaffOne = 24867;
 constexpr uint32_t kStrLeftOutUnwritten = 24795;
+constexpr uint32_t kStrLeftOutUnwrittenOne = 24868;
 constexpr uint32_t kStrSyllableLeftOut = 24796;  // the count, the file's syllables
 constexpr uint32_t kStrSyllablesLeftOut = 24797;
 

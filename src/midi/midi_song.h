@@ -40,7 +40,7 @@ class CMidiFileHeader : public CMidiObject {
   static constexpr uint16_t kDefaultDivision = 96;
   static constexpr uint16_t kMaxDivision = 0x7FFF;  // ticks a quarter note a file can give
 
-  // Reads the "MThd" chunk; 1 when read. Reports "This is not MIDI file" otherwise.
+  // Reads the "MThd" chunk; 1 when read, 0 (nothing said: the caller names the file) otherwise.
   int Read(CMidiFile& file, RiffChunkInfo* parent);
   int Write(CMidiFile& file, int mode, int trackCount) const;
 
@@ -226,11 +226,6 @@ class CMidiSong : public CMidiItem {
   // --- files (smf_reader.cpp, smf_writer.cpp) ---
   // Reads a Standard MIDI File or RIFF MIDI file into this (empty) song; 1 on success.
   int ReadMidiFile(const std::string& path);
-  // Reads a file as ReadMidiFile does up to its header, into nothing: false, with the message
-  // reading it would show, when the file cannot be read as a song (too large, unreadable,
-  // empty, no header). The tracks after a header always give a song (what was lost in them
-  // is told when it is read).
-  static bool CheckMidiFile(const std::string& path);
   int ReadMidiData(std::span<const uint8_t> bytes, const std::string& name);
   // Writes the song (mode kWrite...); 1 when the file was written completely.
   int WriteMidiFile(const std::string& path, int mode);

@@ -29,14 +29,21 @@ constexpr uint32_t kStrPartlyLoaded = 24677;   // only part of the file was read
 constexpr uint32_t kStrUnableToWrite = 24678;  // "Unable to write file %1" with the reason
 constexpr uint32_t kStrEmptyFile = 24689;      // the file holds no byte at all
 constexpr uint32_t kStrNoTracks = 24681;       // the file holds no track: it opens as an empty sequence
-// The losses a partial load lists, one line each.
+// The losses a partial load lists, one line each; a counted loss has a line for a count of
+// one (...One) and one for any other count.
 constexpr uint32_t kStrLossTooManyTracks = 24682;
 constexpr uint32_t kStrLossTooManyEvents = 24683;
 constexpr uint32_t kStrLossDamagedEvents = 24684;  // %1 events
+constexpr uint32_t kStrLossDamagedEventsOne = 24860;
 constexpr uint32_t kStrLossTrackCut = 24686;
-constexpr uint32_t kStrLossSkippedBytes = 24687;   // %1 bytes
+constexpr uint32_t kStrLossSkippedBytes = 24687;  // %1 bytes
+constexpr uint32_t kStrLossSkippedBytesOne = 24862;
 constexpr uint32_t kStrLossMissingTracks = 24688;  // %1 announced, %2 found
+constexpr uint32_t kStrLossMissingTracksOne = 24863;
 constexpr uint32_t kStrLossUnclosedNotes = 24698;  // %1 notes
+constexpr uint32_t kStrLossUnclosedNotesOne = 24861;
+// A refusal names its file: "Cannot open %1:\n%2", the refusal's own text second.
+constexpr uint32_t kStrCannotOpenFile = 65281;
 
 // What a read could not keep, and what it found. Every loss is reported to the user, so that
 // nothing of a file is dropped without a word.

@@ -19,6 +19,7 @@
 #include "midi/midi_note.h"
 #include "midi/smf_format.h"
 #include "midi/system_events.h"
+#include "platform/core/count_text.h"
 #include "platform/core/files.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
@@ -226,10 +227,7 @@ std::unique_ptr<CMidiEvent> CreateEventForStatus(uint8_t status) {
 }
 
 int CMidiFileHeader::Read(CMidiFile& file, RiffChunkInfo* parent) {
-  auto refuse = [] {
-    MessageBoxId(kStrNotMidiFile, kMbOk | kMbIconStop);
-    return 0;
-  };
+  auto refuse = [] { return 0; };
   CRiffReader& reader = file.Reader();
   RiffChunkInfo chunk;
   if (!DescendChunk(reader, chunk, parent)) return refuse();
@@ -372,13 +370,18 @@ int CMidiTrack::ReadMTrk(CMidiFile& file, const RiffChunkInfo* parent, MidiReadL
 
 namespace {
 
+// Says that the file `name` is no MIDI file, naming it.
+void RefuseAsNotMidi(const std::string& name) {
+  MessageBoxId(kStrCannotOpenFile, kMbOk | kMbIconStop, 0, name, LoadString(kStrNotMidiFile));
+}
+
 // The bytes of a MIDI file; false, with the message shown, when the file is too large to be
 // one or cannot be read.
 bool LoadMidiBytes(const std::string& path, std::string& bytes) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
   if (!ec && size > kMaxMidiFileBytes) {
-    MessageBoxId(kStrNotMidiFile, kMbOk | kMbIconStop);
+    RefuseAsNotMidi(path);
     return false;
   }
   if (ec || !files::ReadWholeFile(path, bytes, ec)) {
@@ -400,7 +403,7 @@ bool ReadMidiStart(CMidiFile& file, std::span<const uint8_t> bytes, const std::s
   }
   RiffChunkInfo first;
   if (!DescendChunk(file.Reader(), first, nullptr)) {
-    MessageBoxId(kStrNotMidiFile, kMbOk | kMbIconStop);
+    RefuseAsNotMidi(name);
     return false;
   }
   if (first.ckid == kFourCCRiff) {
@@ -410,7 +413,9 @@ bool ReadMidiStart(CMidiFile& file, std::span<const uint8_t> bytes, const std::s
     riff = {};
     file.Reader().Seek(0);
   }
-  return header.Read(file, parent) != 0;
+  if (header.Read(file, parent) != 0) return true;
+  RefuseAsNotMidi(name);
+  return false;
 }
 
 }  // namespace
@@ -421,18 +426,6 @@ int CMidiSong::ReadMidiFile(const std::string& path) {
   return ReadMidiData({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, path);
 }
 
-bool CMidiSong::CheckMidiFile(const std::string& path) {
-  std::string bytes;
-  if (!LoadMidiBytes(path, bytes)) return false;
-  const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  CMidiFile file(data);
-  file.ResetReadState();
-  RiffChunkInfo riff;
-  RiffChunkInfo* parent = nullptr;
-  CMidiFileHeader header;
-  return ReadMidiStart(file, data, path, riff, parent, header);
-}
-
 namespace {
 
 // The lines of a partial load's message, one for each kind of loss.
@@ -441,11 +434,15 @@ std::string DescribeLosses(const MidiReadLosses& losses, int announced, int foun
   auto add = [&](const std::string& line) { lines += "\n- " + line; };
   if (losses.bTooManyTracks) add(LoadString(kStrLossTooManyTracks));
   if (losses.bTooManyEvents) add(LoadString(kStrLossTooManyEvents));
-  if (losses.nDamagedEvents) add(FormatString(kStrLossDamagedEvents, {std::to_string(losses.nDamagedEvents)}));
+  if (losses.nDamagedEvents)
+    add(FormatCount(losses.nDamagedEvents, kStrLossDamagedEventsOne, kStrLossDamagedEvents));
   if (losses.bTrackCut) add(LoadString(kStrLossTrackCut));
-  if (losses.nSkippedBytes) add(FormatString(kStrLossSkippedBytes, {std::to_string(losses.nSkippedBytes)}));
-  if (losses.nUnclosedNotes) add(FormatString(kStrLossUnclosedNotes, {std::to_string(losses.nUnclosedNotes)}));
-  if (found < announced) add(FormatString(kStrLossMissingTracks, {std::to_string(announced), std::to_string(found)}));
+  if (losses.nSkippedBytes)
+    add(FormatCount(int64_t(losses.nSkippedBytes), kStrLossSkippedBytesOne, kStrLossSkippedBytes));
+  if (losses.nUnclosedNotes)
+    add(FormatCount(losses.nUnclosedNotes, kStrLossUnclosedNotesOne, kStrLossUnclosedNotes));
+  if (found < announced)
+    add(FormatCount(announced, kStrLossMissingTracksOne, kStrLossMissingTracks, std::to_string(found)));
   return lines;
 }
 

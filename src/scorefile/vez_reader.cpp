@@ -420,7 +420,9 @@ bool LoadVEZFromMemory(CScoreContext& context, DrumTrackList& drums, std::string
                  bytes.empty() ? "The file is empty."
                                : "The file ends before the score it announces (it is cut short or damaged).");
   } catch (const VezDamaged& d) {
-    if (d.m_nMessage) MessageBoxId(d.m_nMessage, kMbOk | (d.m_nStyle ? d.m_nStyle : kMbIconStop));
+    // The refusal's own words, under the name of the file they are said of.
+    if (d.m_nMessage)
+      MessageBoxId(kStrCannotOpen, kMbOk | (d.m_nStyle ? d.m_nStyle : kMbIconStop), 0, name, LoadString(d.m_nMessage));
   } catch (const std::bad_alloc&) {
     ReportStoreOutOfMemory();
   }

@@ -147,7 +147,7 @@ bool EncodeVEZ(CScoreContext& context, const DrumTrackList& drums, std::string& 
 bool SaveVEZ(CScoreContext& context, const DrumTrackList& drums, const std::string& path) {
   std::string bytes;
   if (!EncodeVEZ(context, drums, bytes)) {
-    MessageBoxId(kStrFileCorrupted, kMbOk | kMbIconStop);
+    MessageBoxId(kStrUnableToWrite, kMbOk | kMbIconStop, 0, path, LoadString(kStrFileCorrupted));
     return false;
   }
   std::error_code ec;

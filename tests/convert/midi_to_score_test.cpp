@@ -873,7 +873,7 @@ int NotesKept(const std::vector<SmfNote>& file, const std::vector<SmfNote>& scor
 // The number of notes a message says the score lacks ("N of the file's M notes ..."); 0 when
 // no message says so.
 int NotesReported(const std::vector<std::string>& messages, int* inFile) {
-  static const std::regex kLeftOut(R"(^(\d+) of the file's (\d+) notes are not in the score)");
+  static const std::regex kLeftOut(R"(^(\d+) of the file's (\d+) notes (are|is) not in the score)");
   for (const std::string& m : messages) {
     std::smatch match;
     if (!std::regex_search(m, match, kLeftOut)) continue;
@@ -944,7 +944,9 @@ TEST_F(MidiToScoreTest, EveryNoteIsInTheScoreOrCountedInAMessage) {
     AddNote(t, 0, 96, 60);
     AddNote(t, 96, 3, 62);  // a sixty-fourth of a sixty-fourth: nothing of it on the sixteenth grid
     AddNote(t, 192, 192, 64);
-    cases.push_back({"a note shorter than half the grid", SmfOf({conductor, t}), 2, "shorter than half"});
+    // One note: the message's words agree with the count.
+    cases.push_back({"a note shorter than half the grid", SmfOf({conductor, t}), 2,
+                     "1 of the file's 3 notes is not in the score:\n1 is shorter than half"});
   }
   {
     // Six measures on one system, so that a sixteenth has little room: a bass walking in
@@ -978,7 +980,8 @@ TEST_F(MidiToScoreTest, EveryNoteIsInTheScoreOrCountedInAMessage) {
     chord(t, 0, 96, {84, 83, 81, 79, 77, 76, 74, 72, 68});
     AddNote(t, 96, 96, 68);
     AddNote(t, 192, 192, 69);
-    cases.push_back({"a chord of nine notes, then its last alone", SmfOf({conductor, t}), 2, "could not be written"});
+    cases.push_back(
+        {"a chord of nine notes, then its last alone", SmfOf({conductor, t}), 2, "1 could not be written into its chord"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

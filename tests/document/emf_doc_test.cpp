@@ -290,7 +290,8 @@ TEST_F(EmfDocTest, AFailedSaveIsReportedLeavesTheOldFileAndKeepsTheDocumentModif
        unableToWrite(folder / "missing" / "score.vez", "No such file or directory")},
       {"a FIFO, which is not replaced", folder / "pipe.vez", false,
        unableToWrite(folder / "pipe.vez", "not a regular file")},
-      {"a score whose staff breaks the store's invariants", path, true, LoadString(kStrFileCorrupted)},
+      {"a score whose staff breaks the store's invariants", path, true,
+       unableToWrite(path, LoadString(kStrFileCorrupted).c_str())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -291,7 +291,7 @@ TEST_F(VezTest, AFullStaffBlockThatCannotGrowIsRefusedRatherThanReadOutOfStep) {
 
   LoadedScore loaded;
   EXPECT_FALSE(loaded.Load(file));
-  EXPECT_EQ(Shown(), std::vector<std::string>{LoadString(kStrOldVersionProblems)});
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Cannot open test.vez:\n" + LoadString(kStrOldVersionProblems)});
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ class VezHostileTest : public VezTest {
 const std::string kFileError =
     "Cannot open test.vez:\nThe file ends before the score it announces (it is cut short or damaged).";
 const std::string kEmptyFile = "Cannot open test.vez:\nThe file is empty.";
+// A refusal of the reader's own words, which name the file.
+std::string Refusal(uint32_t id) { return "Cannot open test.vez:\n" + LoadString(id); }
 
 TEST_F(VezHostileTest, EveryTruncationIsRefusedSayingTheFileIsCutShort) {
   for (size_t length = 0; length < file.size(); ++length) {
@@ -71,7 +73,7 @@ TEST_F(VezHostileTest, EveryTruncationIsRefusedSayingTheFileIsCutShort) {
 }
 
 TEST_F(VezHostileTest, CorruptedCountsLengthsAndOffsetsAreRefusedWithTheirMessages) {
-  const std::string corrupted = LoadString(kStrFileCorrupted);
+  const std::string corrupted = Refusal(kStrFileCorrupted);
   const size_t partCountAt = CountedString("A score of every kind") - 2;
   const size_t titleAt = partCountAt + 2;
   const size_t tempoCurveAt = CountedString("Its builder") + 2 + 11 + 2 + 2 + 2;
@@ -88,10 +90,10 @@ TEST_F(VezHostileTest, CorruptedCountsLengthsAndOffsetsAreRefusedWithTheirMessag
   const int poolSize = GetBE16(file, sbeg - kPoolFromSbeg);
   const size_t poolStart = file.size() - size_t(poolSize);
   const Case cases[] = {
-      {"another magic", [](std::string& f) { f.replace(0, 4, "VEZX"); }, LoadString(kStrIncorrectFormat)},
-      {"version 266", word(4, 266), LoadString(kStrIncorrectVersion)},
-      {"version 280", word(4, 280), LoadString(kStrIncorrectVersion)},
-      {"version 300", word(4, 300), LoadString(kStrIncorrectVersion)},
+      {"another magic", [](std::string& f) { f.replace(0, 4, "VEZX"); }, Refusal(kStrIncorrectFormat)},
+      {"version 266", word(4, 266), Refusal(kStrIncorrectVersion)},
+      {"version 280", word(4, 280), Refusal(kStrIncorrectVersion)},
+      {"version 300", word(4, 300), Refusal(kStrIncorrectVersion)},
       {"no score-part", word(partCountAt, 0), corrupted},
       {"33 score-parts", word(partCountAt, 33), corrupted},
       {"a negative part count", word(partCountAt, 0xFFFF), corrupted},

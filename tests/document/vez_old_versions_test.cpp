@@ -39,13 +39,13 @@ TEST_F(OldVezTest, OnlyTheVersionsOfTheThreeRangesAreRead) {
     LoadedScore loaded;
     EXPECT_EQ(loaded.Load(encoder.Encode(v)), IsReadVersion(v));
     if (!IsReadVersion(v))
-      EXPECT_EQ(Shown(), std::vector<std::string>{LoadString(kStrIncorrectVersion)});
+      EXPECT_EQ(Shown(), std::vector<std::string>{"Cannot open test.vez:\n" + LoadString(kStrIncorrectVersion)});
     else
       EXPECT_TRUE(Shown().empty()) << Shown().front();
   }
   LoadedScore loaded;
   EXPECT_FALSE(loaded.Load(encoder.Encode(299, "VEZX")));
-  EXPECT_EQ(Shown().back(), LoadString(kStrIncorrectFormat));
+  EXPECT_EQ(Shown().back(), "Cannot open test.vez:\n" + LoadString(kStrIncorrectFormat));
 }
 
 TEST_F(OldVezTest, TheOlderMagicIsReadInEveryVersion) {

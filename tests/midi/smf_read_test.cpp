@@ -204,10 +204,18 @@ TEST_F(SmfRead, DamagedFilesAreRefusedOrReadAsFarAsTheyHoldWithEveryLossReported
   const char* const kOther = "0 pc c0 7\n0 meta 2f []\n";
   const std::string partial = "Only part of the file fixture.mid could be loaded:\n- ";
   const std::string cut = "the file ends inside a track; the rest of that track is missing";
-  auto damaged = [&](int n) { return partial + std::to_string(n) + " damaged events were left out"; };
-  auto skipped = [&](int n) {
-    return partial + std::to_string(n) + " bytes that belong to no track were stepped over to find the next track";
+  // Counted losses are worded for one or for several.
+  auto damaged = [&](int n) {
+    return partial + (n == 1 ? "1 damaged event was left out" : std::to_string(n) + " damaged events were left out");
   };
+  auto skipped = [&](int n) {
+    return partial + (n == 1 ? "1 byte that belongs to no track was stepped over"
+                             : std::to_string(n) + " bytes that belong to no track were stepped over") +
+           " to find the next track";
+  };
+  const std::string noEnd = "1 note had no end; it now ends at the end of its track";
+  // A refusal names the file.
+  const std::string notMidi = "Cannot open fixture.mid:\nThis is not MIDI file";
   // A track chunk whose stated length is wrong: `delta` bytes more than it holds.
   auto misstated = [](const Bytes& chunk, int delta) {
     Bytes b = chunk;
@@ -225,28 +233,30 @@ TEST_F(SmfRead, DamagedFilesAreRefusedOrReadAsFarAsTheyHoldWithEveryLossReported
   } cases[] = {
       // Refused.
       {"empty file", {}, 0, "The file fixture.mid is empty: it holds no MIDI data.", 0, nullptr},
-      {"truncated header", Cat({Text("MThd"), Be32(6), {0x00, 0x01, 0x00}}), 0, "This is not MIDI file", 0, nullptr},
-      {"header shorter than six bytes", Chunk("MThd", {0x00, 0x00, 0x00, 0x01}), 0, "This is not MIDI file", 0,
+      {"truncated header", Cat({Text("MThd"), Be32(6), {0x00, 0x01, 0x00}}), 0, notMidi, 0, nullptr},
+      {"header shorter than six bytes", Chunk("MThd", {0x00, 0x00, 0x00, 0x01}), 0, notMidi, 0,
        nullptr},
       {"header length past the end", Cat({Text("MThd"), Be32(600), Be16(0), Be16(1), Be16(96)}), 0,
-       "This is not MIDI file", 0, nullptr},
+       notMidi, 0, nullptr},
       {"not a MIDI file", Cat({Text("GIF89a"), {0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0xFF}}), 0,
-       "This is not MIDI file", 0, nullptr},
-      {"fewer bytes than a chunk header", {0x4D, 0x54}, 0, "This is not MIDI file", 0, nullptr},
+       notMidi, 0, nullptr},
+      {"fewer bytes than a chunk header", {0x4D, 0x54}, 0, notMidi, 0, nullptr},
       {"RIFF form whose first chunk is LIST",
-       Cat({Text("RIFF"), Le32(16), Text("RMID"), Text("LIST"), Le32(4), Text("INFO")}), 0, "This is not MIDI file", 0,
+       Cat({Text("RIFF"), Le32(16), Text("RMID"), Text("LIST"), Le32(4), Text("INFO")}), 0, notMidi, 0,
        nullptr},
       // No tracks.
       {"zero tracks", HeaderChunk(0, 0, 96), 1, "The file fixture.mid holds no tracks. It opens as an empty sequence.",
        0, nullptr},
       {"tracks announced, none there", HeaderChunk(1, 3, 96), 1, partial + "the file announces 3 tracks but holds 0", 0,
        nullptr},
+      {"one track announced, none there", HeaderChunk(0, 1, 96), 1, partial + "the file announces 1 track but holds 0",
+       0, nullptr},
       {"fewer tracks than announced", Cat({HeaderChunk(1, 3, 96), track, other}), 1,
        partial + "the file announces 3 tracks but holds 2", 2, kOther},
       // Cut, or stated lengths that are wrong: every track that can be found is read.
       {"file cut inside the only track", Cat({header, Text("MTrk"), Be32(100), noteOnOff}), 1, partial + cut, 1, kNote},
       {"file cut inside the last track", Cat({HeaderChunk(1, 2, 96), track, Text("MTrk"), Be32(50), {0x00, 0xC0}}), 1,
-       partial + "1 damaged events were left out\n- " + cut, 2, ""},
+       damaged(1) + "\n- " + cut, 2, ""},
       {"length past the end, later tracks inside", Cat({HeaderChunk(1, 3, 96), misstated(track, 500), other, track}), 1,
        "", 3, kNoteEnd},
       {"length past the end, no end of track, next track after it",
@@ -259,6 +269,7 @@ TEST_F(SmfRead, DamagedFilesAreRefusedOrReadAsFarAsTheyHoldWithEveryLossReported
        kOther},
       {"stray bytes after the last track", Cat({header, track, {0x01, 0x02, 0x03}}), 1, skipped(3), 1, kNoteEnd},
       {"chunk header cut short", Cat({header, track, Text("MTr")}), 1, skipped(3), 1, kNoteEnd},
+      {"a stray byte between tracks", Cat({HeaderChunk(1, 2, 96), track, {0x01}, other}), 1, skipped(1), 2, kOther},
       {"a pad byte after the last track", Cat({header, track, {0x00}}), 1, "", 1, kNoteEnd},
       {"a foreign chunk before the track",
        Cat({header, Chunk("JUNK", {0x4D, 0x54, 0x72, 0x6B, 0xFF}), TrackChunk(noteOnOff)}), 1, "", 1, kNote},
@@ -273,13 +284,13 @@ TEST_F(SmfRead, DamagedFilesAreRefusedOrReadAsFarAsTheyHoldWithEveryLossReported
       {"system-exclusive length past the chunk",
        Cat({header, TrackChunk({0x00, 0x90, 0x3C, 0x40, 0x00, 0xF0, 0x7F, 0x01, 0x02, 0x00, 0x80, 0x3C, 0x40})}), 1,
        // The sysex swallows the note-off: the note ends with its track.
-       damaged(1) + "\n- 1 notes had no end; each now ends at the end of its track", 1,
+       damaged(1) + "\n- " + noEnd, 1,
        "0 on c0 k60 v64 @0\n0 off c0 k60 v64 @0\n"},
       // A note-on its track never ends sounds, and is saved, to the end of its track.
       {"note-on without a note-off",
        Cat({header, TrackChunk({0x00, 0x90, 0x3C, 0x40, 0x83, 0x00, 0x90, 0x3E, 0x40, 0x60, 0x80, 0x3E, 0x40, 0x00,
                                 0xFF, 0x2F, 0x00})}),
-       1, partial + "1 notes had no end; each now ends at the end of its track", 1,
+       1, partial + noEnd, 1,
        "0 on c0 k60 v64 @480\n384 on c0 k62 v64 @480\n480 off c0 k62 v64 @384\n480 off c0 k60 v64 @0\n480 meta 2f []\n"},
       {"meta length past the chunk", Cat({header, TrackChunk(Cat({noteOnOff, {0x00, 0xFF, 0x01, 0x8F, 0x7F, 0x41}}))}),
        1, damaged(1), 1, kNote},
