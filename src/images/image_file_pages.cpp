@@ -1,5 +1,6 @@
 #include "images/image_file_pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <span>
@@ -202,7 +203,8 @@ ImagePtr CImageFilePages::ReadPage(int index, bool bilevel, bool ask, std::strin
   if (index < 0 || index >= m_nCount) return fail("does not exist");
   if (!m_pTiff) {
     ShellPtr shell = ReadBmp(AsBytes(*m_pBytes), bilevel, nullptr);
-    if (!shell || GetListCount(shell.get()) != 1) return fail("cannot be made black and white");
+    if (!shell || GetListCount(shell.get()) != 1)
+      return fail("cannot be made black and white: only black and white or grey bitmaps are read");
     return std::move(shell->items[0]);
   }
   ImagePtr page = NewImage();
@@ -230,5 +232,18 @@ std::unique_ptr<CImageFilePages> CImageFilePages::NewReader() const {
 }
 
 ThresholdAsker SetThresholdAsker(ThresholdAsker asker) { return g_thresholdAsker.Install(std::move(asker)); }
+
+std::string PageFileProblem(const std::filesystem::path& path, int maxPages, bool bilevel, int* format, int* count) {
+  int found = 0;
+  std::string reason;
+  const std::unique_ptr<CImageFilePages> file = CImageFilePages::Open(path, &found, &reason);
+  if (format) *format = found;
+  if (count) *count = file ? file->Count() : 0;
+  for (int i = 0; file && reason.empty() && i < std::min(file->Count(), maxPages); ++i)
+    if (!file->ReadPage(i, bilevel, false, &reason) && reason.empty())
+      reason = "page " + std::to_string(i + 1) + " cannot be read";
+  if (!file && reason.empty()) reason = "it cannot be read";
+  return reason;
+}
 
 }  // namespace vuvoze

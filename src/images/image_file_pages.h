@@ -78,4 +78,12 @@ class CImageFilePages {
   std::shared_ptr<const std::vector<ImageFilePageHeader>> m_pHeaders;  // one a page
 };
 
+// Why the page file at path cannot be used, found by reading it whole: its first maxPages pages
+// are decoded (made black and white with `bilevel`, as recognition takes them), since a
+// damaged page shows only then. A sentence that begins in lower case ("the file is empty",
+// "page 2 is damaged"); empty when every page read. *format gets the code of what was found,
+// *count the pages of the file.
+std::string PageFileProblem(const std::filesystem::path& path, int maxPages, bool bilevel, int* format = nullptr,
+                            int* count = nullptr);
+
 }  // namespace vuvoze

@@ -82,15 +82,9 @@ std::string CImageDoc::OpenProblem(const std::string& path) {
   // A PDF's pages come as a TIFF file of their own, checked as it opens.
   if (Lower(Extension(path)) == "pdf") return {};
   int format = 0;
-  std::string reason;
-  const std::unique_ptr<CImageFilePages> file = CImageFilePages::Open(path, &format, &reason);
-  // Every page the window would hold is decoded: a damaged page shows only then.
-  for (int i = 0; file && reason.empty() && i < std::min(file->Count(), kMaxImagePages); ++i)
-    if (!file->ReadPage(i, false, false, &reason) && reason.empty())
-      reason = "page " + std::to_string(i + 1) + " cannot be read";
-  if (file && reason.empty()) return {};
+  std::string reason = PageFileProblem(path, kMaxImagePages, false, &format);
+  if (reason.empty()) return {};
   if (format == kFormatBmpCompressed) return LoadString(kIdsCompressedBitmap);
-  if (reason.empty()) return LoadString(kIdsCannotOpen);
   reason[0] = char(std::toupper(static_cast<unsigned char>(reason[0])));
   return FormatString(kIdsCannotOpenFile, {path, reason + "."});
 }

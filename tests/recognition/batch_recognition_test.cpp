@@ -367,31 +367,53 @@ TEST_F(BatchTest, FailedPagesAreWarnedAboutAndRemoved) {
   EXPECT_EQ(ui.Messages()[0].style & kMbButtonMask, kMbOk);
 }
 
-// A page that cannot be decoded ends the book there, whichever thread decodes it: the pages
-// before it are written, none after it, and the list names the file and page that failed.
-TEST_F(BatchTest, APageThatCannotBeDecodedEndsTheBookThere) {
+// A page that cannot be had (damaged past its header, a file that is no image) fails as a page
+// that is not recognised, whichever thread decodes it: its warning names it and says why, and
+// OK goes on with the pages after it, Cancel ends the run. (The run had ended at the first
+// such page without a word, the good pages after it not recognised.)
+TEST_F(BatchTest, APageThatCannotBeHadIsNamedAndThePagesAfterItAreRecognised) {
   const std::string a = WritePage("dpi=300 systems=2b", "batch_a.tif");
   const std::string c = WritePage("dpi=300 systems=1n", "batch_c.tif");
   // A copy of the first page that opens and counts its page, which then fails to decode.
   const std::string damaged = WriteUndecodableCopy(a, "batch_damaged.tif");
   ASSERT_FALSE(damaged.empty());
+  const std::string text = (fs::temp_directory_path() / "batch_text.tif").string();
+  std::ofstream(text) << "words, not a page";
   for (const int jobs : {1, 4}) {
     SCOPED_TRACE(jobs);
     TearDown();
     SetUp();
-    CFilePageList pages("Piano", {a, damaged, c, a});
-    EXPECT_EQ(RecognizeFilesIntoParts(store, pages, nullptr, jobs), 1);
-    EXPECT_EQ(LayoutOf(header), (Layout{{{2}}}));
-    EXPECT_EQ(pages.Failure(), damaged + ": page 1 is damaged");
-    // Asked for its pages one by one, the list ends at the same page with the same words.
-    RecognitionJob job{};
-    ASSERT_EQ(pages.GetRecognitionPage(&job, kPageListFirst), kPageListGroup);
-    ASSERT_EQ(pages.GetRecognitionPage(&job, kPageListNext), kPageListPage);
-    EXPECT_NE(job.pDibHeader, nullptr);
-    EXPECT_EQ(pages.GetRecognitionPage(&job, kPageListNext), kPageListEnd);
-    EXPECT_EQ(pages.Failure(), damaged + ": page 1 is damaged");
+    ui.Clear();
+    ui.Answer(kIdOk);
+    ui.Answer(kIdOk);
+    CFilePageList pages("Piano", {a, damaged, text, c});
+    EXPECT_EQ(RecognizeFilesIntoParts(store, pages, nullptr, jobs), 2);
+    EXPECT_EQ(LayoutOf(header), (Layout{{{2}, {1}}}));
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[0].text, "Recognition failed for this page: " + damaged + ".\n\nPage 1 is damaged.");
+    EXPECT_EQ(ui.Messages()[0].style & kMbButtonMask, kMbOkCancel);
+    EXPECT_EQ(ui.Messages()[1].text,
+              "Recognition failed for this page: " + text + ".\n\nIt is not a BMP or TIFF image file.");
+
+    // Cancel at the first warning ends the run with nothing of the part.
+    TearDown();
+    SetUp();
+    ui.Clear();
+    ui.Answer(kIdCancel);
+    CFilePageList stopped("Piano", {a, damaged, c});
+    EXPECT_EQ(RecognizeFilesIntoParts(store, stopped, nullptr, jobs), kRunFailedAndTold);
+    EXPECT_EQ(LayoutOf(header), (Layout{{}}));
+    EXPECT_EQ(ui.Messages().size(), 1u);
   }
-  EXPECT_TRUE(ui.Messages().empty());
+  // Asked for its pages one by one (decoded at once), the list ends at the damaged page and
+  // says why.
+  CFilePageList pages("Piano", {a, damaged, c});
+  RecognitionJob job{};
+  ASSERT_EQ(pages.GetRecognitionPage(&job, kPageListFirst), kPageListGroup);
+  ASSERT_EQ(pages.GetRecognitionPage(&job, kPageListNext), kPageListPage);
+  EXPECT_NE(job.pDibHeader, nullptr);
+  EXPECT_EQ(pages.GetRecognitionPage(&job, kPageListNext), kPageListEnd);
+  EXPECT_EQ(pages.Failure(), damaged + ": page 1 is damaged");
 }
 
 // Cancelling in the progress display ends the run but keeps the pages recognised so far: the
@@ -754,6 +776,7 @@ TEST(RecognizeTool, AnOutputOrAPageThatCannotBeHadIsReportedWithItsReasonBeforeR
   fs::create_directory(dir / "folder");
   std::ofstream(dir / "text.tif") << "not an image";
   const std::string page = (dir / "page.tif").string();
+  const std::string kNoPage = "\nvuvoze_recognize: no page image can be read; no score written";
   struct Case {
     std::string output;
     std::vector<std::string> pages;
@@ -766,13 +789,15 @@ TEST(RecognizeTool, AnOutputOrAPageThatCannotBeHadIsReportedWithItsReasonBeforeR
       {(dir / "folder").string(), {page}, "cannot write " + (dir / "folder").string() + ": it is a folder"},
       {(dir / "s.vez").string(),
        {(dir / "none.tif").string()},
-       "cannot read the page image " + (dir / "none.tif").string() + ": No such file or directory"},
+       "cannot read the page image " + (dir / "none.tif").string() + ": No such file or directory" + kNoPage},
       {(dir / "s.vez").string(),
-       {page, (dir / "folder").string()},
-       "cannot read the page image " + (dir / "folder").string() + ": Is a directory"},
+       {(dir / "folder").string()},
+       "cannot read the page image " + (dir / "folder").string() + ": Is a directory" + kNoPage},
       {(dir / "s.vez").string(),
-       {(dir / "text.tif").string()},
-       "cannot read the page image " + (dir / "text.tif").string() + ": it is not a BMP or TIFF image file"},
+       {(dir / "text.tif").string(), (dir / "none.tif").string()},
+       "cannot read the page image " + (dir / "text.tif").string() + ": it is not a BMP or TIFF image file" +
+           "\nvuvoze_recognize: cannot read the page image " + (dir / "none.tif").string() +
+           ": No such file or directory" + kNoPage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -784,6 +809,44 @@ TEST(RecognizeTool, AnOutputOrAPageThatCannotBeHadIsReportedWithItsReasonBeforeR
     EXPECT_EQ(err.str(), "vuvoze_recognize: " + c.message + "\n");
   }
   EXPECT_FALSE(fs::exists(dir / "s.vez"));
+}
+
+// A good page among a damaged page and a file that is no image: the good page makes the score,
+// each bad one is named with its reason, and the exit status says that pages were left out.
+// (The tool had refused the whole run at the first file it could not read.)
+TEST(RecognizeTool, TheGoodPagesAreRecognisedAndTheBadOnesNamed) {
+  const fs::path dir = MakeTempDir("bad-pages");
+  const pagegen::Page drawn = pagegen::MakePage(pagegen::ParseRecipe("dpi=300 systems=2b,2b measures=3"));
+  const fs::path good = dir / "good.tif", text = dir / "notes.tif";
+  ASSERT_EQ(SaveImageFile(good, drawn.image.get(), kFormatTiffG4), 0);
+  const std::string damaged = WriteUndecodableCopy(good.string(), "tool_damaged.tif");
+  ASSERT_FALSE(damaged.empty());
+  std::ofstream(text) << "not an image";
+  recognize::Options options;
+  options.output = (dir / "score.vez").string();
+  options.pages = {text.string(), good.string(), damaged};
+  std::ostringstream err;
+  EXPECT_EQ(recognize::Run(options, err), 1);
+  const std::string said = err.str();
+  EXPECT_NE(said.find("cannot read the page image " + text.string() + ": it is not a BMP or TIFF image file\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Recognition failed for this page: " + damaged + ".\n\nPage 1 is damaged.\n"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("1 page recognised into " + options.output + "; 2 pages were not recognised (named above)\n"),
+            std::string::npos)
+      << said;
+  // The score holds the good page.
+  CScoreStore* store = CreateScoreStore();
+  {
+    CScoreContext context(store, nullptr);
+    DrumTrackList drums;
+    ScriptedUi ui;
+    ScopedUserInterface scoped{ui};
+    ASSERT_TRUE(LoadVEZ(context, drums, options.output));
+    EXPECT_EQ(LayoutOf(context.m_pHeader), (Layout{{{2, 2}}}));
+  }
+  DestroyScoreStore(store);
 }
 
 // A page whose file says it has a resolution that cannot be right for a page of music (a page

@@ -216,18 +216,21 @@ TEST_F(BeginRecognitionTest, FilesThatCannotBeRecognisedAddNoRowAndSayWhy) {
     bmp[30] = 1;  // run-length compressed
     std::ofstream(rle, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), bmp.size());
   }
+  // Each is named with its own reason (all had been called "a color image" but the bitmap).
   struct Case {
     fs::path file;
-    uint32_t message;
-  } cases[] = {{text, 63041}, {rle, 63057}, {Folder() / "missing.tif", 63041}};
+    const char* reason;
+  } cases[] = {{text, "it is not a BMP or TIFF image file"},
+               {rle, "it is a compressed bitmap, which the program does not read"},
+               {Folder() / "missing.tif", "No such file or directory"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
     ui.Clear();
     EXPECT_EQ(dlg.AddImageFile(c.file.string()), 0);
     EXPECT_EQ(dlg.RowCount(), 0);
     ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0].text, LoadString(c.message));
-    EXPECT_EQ(ui.Messages()[0].caption, c.file.string());
+    EXPECT_EQ(ui.Messages()[0].text, "This file cannot be recognised and was not added to the list:\n" +
+                                         c.file.string() + ": " + c.reason + ".");
   }
 }
 

@@ -59,15 +59,16 @@ class ScoreServices {
   CLineSymbolServices m_LineSymbols;
 };
 
-// Messages and progress on the error stream. A page that fails ends the run: where a message
-// offers Cancel, the tool cancels.
+// Messages and progress on the error stream. A page that fails is named and the run goes on
+// with the others (the OK of its warning); any other question that offers Cancel cancels.
 class StreamUi final : public IUserInterface {
  public:
   explicit StreamUi(std::ostream& err) : m_err(err) {}
   int MessageBox(const std::string& text, const std::string& caption, unsigned style) override {
     m_err << "vuvoze_recognize: " << (caption.empty() ? "" : caption + ": ") << text << "\n";
     const unsigned set = style & kMbButtonMask;
-    if (set == kMbOkCancel || set == kMbRetryCancel || set == kMbYesNoCancel) {
+    if (set == kMbOkCancel) return kIdOk;
+    if (set == kMbRetryCancel || set == kMbYesNoCancel) {
       m_bCancelled = true;
       return kIdCancel;
     }
@@ -200,11 +201,13 @@ std::string OutputProblem(const fs::path& output) {
   return {};
 }
 
-// The pages of every file, counted from the files' page headers (nothing decoded); false with
-// the message when a file cannot be read, or when a page's resolution cannot be right and no
-// --dpi says what it is (recognition measures everything in it: a page of 300 dpi taken as 72
-// gives wrong notes without a word).
-bool CountPages(const std::vector<std::string>& files, int dpi, int* pages, std::ostream& err) {
+// The pages of every file, counted from the files' page headers (nothing decoded); the files
+// that can be read go into *readable, each of the others is named with its reason. False with
+// the message when a page's resolution cannot be right and no --dpi says what it is
+// (recognition measures everything in it: a page of 300 dpi taken as 72 gives wrong notes
+// without a word).
+bool CountPages(const std::vector<std::string>& files, int dpi, int* pages, std::vector<std::string>* readable,
+                std::ostream& err) {
   *pages = 0;
   for (const std::string& file : files) {
     int format = 0;
@@ -212,7 +215,7 @@ bool CountPages(const std::vector<std::string>& files, int dpi, int* pages, std:
     std::unique_ptr<CImageFilePages> opened = CImageFilePages::Open(file, &format, &reason);
     if (!opened) {
       err << "vuvoze_recognize: cannot read the page image " << file << ": " << reason << "\n";
-      return false;
+      continue;
     }
     for (int i = 0; i < opened->Count() && dpi == 0; ++i) {
       const ImageFilePageHeader h = opened->PageHeader(i);
@@ -224,6 +227,7 @@ bool CountPages(const std::vector<std::string>& files, int dpi, int* pages, std:
       return false;
     }
     *pages += opened->Count();
+    readable->push_back(file);
   }
   return true;
 }
@@ -243,7 +247,12 @@ int Run(const Options& options, std::ostream& err) {
   }
   // A part holds at most kMaxPages pages: more pages are refused before any is recognised.
   int pageCount = 0;
-  if (!CountPages(options.pages, options.dpi, &pageCount, err)) return 1;
+  std::vector<std::string> readable;
+  if (!CountPages(options.pages, options.dpi, &pageCount, &readable, err)) return 1;
+  if (readable.empty()) {
+    err << "vuvoze_recognize: no page image can be read; no score written\n";
+    return 1;
+  }
   if (pageCount > kMaxPages) {
     err << "vuvoze_recognize: the files hold " << pageCount << " pages, but a part holds at most " << kMaxPages
         << "; give the pages of one part at a time\n";
@@ -275,7 +284,7 @@ int Run(const Options& options, std::ostream& err) {
     CScoreStore* store;
     ~MidiEnd() { ScoreMidi().RemoveScoreMidDoc(store); }
   } midiEnd{store};
-  CFilePageList pages(options.partName, options.pages);
+  CFilePageList pages(options.partName, readable);
   // The recognition settings of the program's settings block (in a tool, their defaults),
   // with the bits the command line turns on: the pages are recognised as File > Recognize
   // recognises them, new parts linked as it links them.
@@ -286,11 +295,8 @@ int Run(const Options& options, std::ostream& err) {
   if (options.fretboardStrings > 0) settings[kRecogFretboardStrings] = uint8_t(options.fretboardStrings);
   pages.SetSettings(settings.data());
   pages.SetResolutionOfImplausiblePages(options.dpi);
+  // A page that fails is named in its warning; the others are recognised.
   const int32_t recognised = RecognizeFilesIntoParts(store, pages, &context, options.jobs);
-  if (!pages.Failure().empty()) {
-    err << "vuvoze_recognize: cannot read the page image " << pages.Failure() << "\n";
-    return 1;
-  }
   if (recognised <= 0 || ui.Cancelled()) {
     err << "vuvoze_recognize: recognition failed; no score written\n";
     return 1;
@@ -319,7 +325,14 @@ int Run(const Options& options, std::ostream& err) {
     return 1;
   }
   err << "vuvoze_recognize: " << recognised << (recognised == 1 ? " page" : " pages") << " recognised into "
-      << options.output << "\n";
+      << options.output;
+  const int unreadableFiles = int(options.pages.size() - readable.size());
+  const int failed = pageCount - recognised + unreadableFiles;
+  if (failed > 0) {
+    err << "; " << failed << (failed == 1 ? " page was" : " pages were") << " not recognised (named above)\n";
+    return 1;
+  }
+  err << "\n";
   return 0;
 }
 

@@ -19,9 +19,11 @@
 // Progress and messages go to stderr. Before any page is recognised, the output is checked
 // (its folder exists and can be written, the score is not a folder, a device or a FIFO) and
 // every page file is opened and its pages counted: a part holds at most 64 pages, and more
-// are refused there. Exit status 0 when every page was recognised and the score written; 1
-// with the reason (the file and why) when a page or the writing failed; 2 for a wrong command
-// line.
+// are refused there. A file that cannot be read, or a page that cannot be decoded or
+// recognised, is named with its reason and left out; the other pages make the score. Exit
+// status 0 when every page was recognised and the score written; 1 when a page was left out
+// (the score of the others is written) or no score could be written, with the reasons; 2 for
+// a wrong command line.
 
 #include <cstdint>
 #include <iosfwd>

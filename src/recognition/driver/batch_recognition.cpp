@@ -1,6 +1,7 @@
 #include "recognition/driver/batch_recognition.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -613,17 +614,26 @@ int32_t RecognizeFilesIntoParts(CScoreStore* store, IRecognitionPageList& pages,
       return SetProgressPos(page.m_Page.m_Progress.GetPos()) != 0;
     });
     if (!waited) return cancelled();
+    CRecogMessages why;
     if (!item->decoded) {
-      // The list ends at a page that cannot be had, as if it had never been handed out: the
-      // pages after it stop, the pages before it stay written.
+      // A page that cannot be had (a damaged page, a file gone or changed since it was
+      // listed) fails as a page that is not recognised: its warning names it and says why,
+      // and the user goes on with the pages after it or ends the run.
       pages.PageNotDecoded(item->job, item->notDecoded);
-      pool.CancelAll();
-      break;
+      std::string reason = item->notDecoded.empty() ? std::string("it cannot be read") : item->notDecoded;
+      reason[0] = char(std::toupper(static_cast<unsigned char>(reason[0])));
+      why.AddText(reason + ".", LoadString(kStrRecogWarningCaption), kMbOk | kMbIconWarning);
+      told = true;
+      if (!WarnFailedPage(item->job, items.size() > 1 || !listEnded, why)) {
+        total = 0;
+        return abandonTold();
+      }
+      if (!SetProgressPos(kProgressEnd)) return cancelled();
+      continue;
     }
     // The page's own messages, then what writing it says; those of a page that failed are
     // told in its warning. A dictionary that cannot be read is the same for every page of the
     // run: the user hears of it once.
-    CRecogMessages why;
     if (!item->recognised) why.Append(page.m_Page.m_Messages);
     page.m_Page.m_Messages.ShowAll();
     if (!dictionaryReported) {

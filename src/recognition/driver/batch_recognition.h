@@ -45,8 +45,8 @@ class IRecognitionPageList {
   // (RecognitionJob::decode), which batch recognition then decodes on the thread that
   // recognises the page. A list that cannot wait decodes at once.
   virtual int GetPageToDecode(RecognitionJob* job, int n) { return GetRecognitionPage(job, n); }
-  // A page handed out by GetPageToDecode could not be decoded (`why`): the list ends there, as
-  // GetRecognitionPage would have ended it at that page.
+  // A page handed out by GetPageToDecode could not be decoded (`why`). The run warns about it
+  // as about a page that failed, and goes on with the pages after it when the user says so.
   virtual void PageNotDecoded(const RecognitionJob& job, const std::string& why) { (void)job, (void)why; }
   // Whether loading the next item will ask the user something (a page whose resolution looks
   // wrong): batch recognition then first writes the pages loaded before it.

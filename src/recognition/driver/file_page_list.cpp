@@ -68,6 +68,13 @@ std::vector<uint8_t> MakeRecognitionDib(const EngineImage& page) {
   return dib;
 }
 
+void SetUnreadablePage(RecognitionJob* job, const std::string& reason) {
+  job->decode = [reason](RecognitionJob&, std::string* why) {
+    if (why) *why = reason;
+    return false;
+  };
+}
+
 CFilePageList::CFilePageList(std::string partName, std::vector<std::string> files)
     : m_strPartName(std::move(partName)), m_Files(std::move(files)) {}
 
@@ -82,20 +89,32 @@ int CFilePageList::PartLinking() const {
 
 void CFilePageList::Fail(const std::string& reason) { m_strFailure = m_Files[m_nFile] + ": " + reason; }
 
-bool CFilePageList::OpenFile(size_t index) {
+bool CFilePageList::OpenFile(size_t index, std::string* reason) {
   m_pFile.reset();
   m_nPage = -1;
   m_nFile = index;
+  m_bFileTried = true;
   if (index >= m_Files.size()) return false;
   int format = 0;
-  std::string reason;
-  m_pFile = CImageFilePages::Open(m_Files[index], &format, &reason);
+  m_pFile = CImageFilePages::Open(m_Files[index], &format, reason);
   if (!m_pFile || m_pFile->Count() < 1) {
-    Fail(m_pFile ? "it holds no page" : reason);
+    if (m_pFile) *reason = "it holds no page";
+    Fail(*reason);
     m_pFile.reset();
     return false;
   }
   return true;
+}
+
+void CFilePageList::FillJob(RecognitionJob* job, int page) const {
+  *job = RecognitionJob{};
+  std::strncpy(job->imagePath, m_Files[m_nFile].c_str(), sizeof job->imagePath - 1);
+  job->imageNumber = page;
+  if (m_bSettings) ApplyRecogSettings(m_Settings.data(), job);
+  job->paperSize = kLetterPaperCode;
+  job->paperOrientation = kUpright;
+  job->paperWidth = kLetterWidthInches;
+  job->paperHeight = kLetterHeightInches;
 }
 
 namespace {
@@ -130,6 +149,7 @@ int CFilePageList::GetPageToDecode(RecognitionJob* job, int n) {
     m_pFile.reset();
     m_nFile = 0;
     m_nPage = -1;
+    m_bFileTried = false;
   }
   if (!m_bGroupGiven) {
     m_bGroupGiven = true;
@@ -138,11 +158,19 @@ int CFilePageList::GetPageToDecode(RecognitionJob* job, int n) {
     if (m_bSettings) ApplyRecogSettings(m_Settings.data(), job);
     return kPageListGroup;
   }
-  if (!m_pFile && m_nPage < 0 && !OpenFile(m_nFile)) return kPageListEnd;
-  while (!m_pFile || m_nPage + 1 >= m_pFile->Count()) {
-    if (m_nFile + 1 >= m_Files.size() || !OpenFile(m_nFile + 1)) {
+  if (!m_pFile || m_nPage + 1 >= m_pFile->Count()) {
+    const size_t next = m_bFileTried ? m_nFile + 1 : 0;
+    if (next >= m_Files.size()) {
       m_pFile.reset();
       return kPageListEnd;
+    }
+    std::string reason;
+    if (!OpenFile(next, &reason)) {
+      // A file that cannot be opened is handed out as its first page, which fails with the
+      // reason: the run names it and goes on with the files after it.
+      FillJob(job, 1);
+      SetUnreadablePage(job, reason);
+      return kPageListPage;
     }
   }
   ++m_nPage;
@@ -153,14 +181,7 @@ int CFilePageList::GetPageToDecode(RecognitionJob* job, int n) {
     Fail("page " + std::to_string(m_nPage + 1) + " cannot be held: not enough memory");
     return kPageListEnd;
   }
-  *job = RecognitionJob{};
-  std::strncpy(job->imagePath, m_Files[m_nFile].c_str(), sizeof job->imagePath - 1);
-  job->imageNumber = m_nPage + 1;
-  if (m_bSettings) ApplyRecogSettings(m_Settings.data(), job);
-  job->paperSize = kLetterPaperCode;
-  job->paperOrientation = kUpright;
-  job->paperWidth = kLetterWidthInches;
-  job->paperHeight = kLetterHeightInches;
+  FillJob(job, m_nPage + 1);
   const ImageFilePageHeader header = m_pFile->PageHeader(m_nPage);
   const int dpi =
       m_nImplausibleDpi > 0 && ResolutionLooksWrong(header.xPelsPerMeter, header.yPelsPerMeter) ? m_nImplausibleDpi : 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A recognition page list over image files: one part group, then every page of every file in
-// order. A file is opened (read and its pages counted) when its first page is due; each page
+// order. A file is opened (read and its pages counted) when its first page is due (one that
+// cannot be is handed out as a single page that fails to decode, with the reason); each page
 // is decoded on its own, through a reader of the file of its own, at once (GetRecognitionPage)
 // or later on the thread that recognises it (GetPageToDecode). The list holds no page: each
 // page's job holds its own page (and its recognition picture) while it is recognised, which a
@@ -25,6 +26,10 @@ namespace vuvoze {
 // the page cannot be converted.
 std::vector<uint8_t> MakeRecognitionDib(const EngineImage& page);
 
+// Gives a page job that cannot have its page a decode that fails with `reason`: a page list
+// hands such a page out, so that the run names it and goes on with the others.
+void SetUnreadablePage(RecognitionJob* job, const std::string& reason);
+
 class CFilePageList final : public IRecognitionPageList {
  public:
   CFilePageList(std::string partName, std::vector<std::string> files);
@@ -47,13 +52,18 @@ class CFilePageList final : public IRecognitionPageList {
   const std::string& Failure() const { return m_strFailure; }
 
  private:
-  bool OpenFile(size_t index);
+  // Opens file `index` as the current file; false with *reason when it cannot be read or
+  // holds no page.
+  bool OpenFile(size_t index, std::string* reason);
+  // A page job of the current file: its path, page (from 1), settings and paper.
+  void FillJob(RecognitionJob* job, int page) const;
   void Fail(const std::string& reason);
 
   std::string m_strPartName;
   std::vector<std::string> m_Files;
   bool m_bGroupGiven = false;
-  size_t m_nFile = 0;  // the file open in m_pFile
+  size_t m_nFile = 0;         // the file open in m_pFile (or the last one tried)
+  bool m_bFileTried = false;  // m_nFile has been tried since the list started
   int m_nPage = -1;    // the page handed out last
   std::unique_ptr<CImageFilePages> m_pFile;
   int32_t m_nMeanHeadWidth = 0;

@@ -100,14 +100,24 @@ void CRecogPageSource::FillJob(RecognitionJob* job, const CRecogPageItem& item) 
   job->paperSize = PaperSizeCode(std::max(job->paperWidth, job->paperHeight));
 }
 
+int CRecogPageSource::HandOutUnreadable(RecognitionJob* job, const CRecogPageItem& item) const {
+  FillJob(job, item);
+  int format = 0;
+  std::string reason;
+  if (CImageFilePages::Open(item.m_strPath, &format, &reason) || reason.empty())
+    reason = "page " + std::to_string(item.m_nPage) + " cannot be read";
+  SetUnreadablePage(job, reason);
+  return kPageListPage;
+}
+
 int CRecogPageSource::HandOutUndecoded(RecognitionJob* job, CRecogPageItem& item) {
   ImageFilePageHeader header;
-  if (!item.GetHeader(m_files, &header)) return kPageListEnd;
+  if (!item.GetHeader(m_files, &header)) return HandOutUnreadable(job, item);
   // The page decodes through a reader of its own, so that it may on any thread while the list
   // goes on to the next page of the same file.
   const CImageFilePages* file = m_files.Open(item.m_strPath);
   std::shared_ptr<CImageFilePages> reader = file ? file->NewReader() : nullptr;
-  if (!reader) return kPageListEnd;
+  if (!reader) return HandOutUnreadable(job, item);
   uint32_t x = 0, y = 0;
   const bool corrected = CorrectResolution(item, header.xPelsPerMeter, header.yPelsPerMeter, &x, &y);
   FillJob(job, item);
@@ -138,12 +148,14 @@ int CRecogPageSource::HandOut(RecognitionJob* job, int n, bool decodeNow) {
     return kPageListGroup;
   }
   if (!decodeNow && !m_bShowInformation && !item->m_Image.HasImageBits()) return HandOutUndecoded(job, *item);
+  // A page that cannot be had ends a list that decodes at once; one that may wait is handed
+  // out to fail with its reason, so that the run names it and goes on with the others.
   ImagePtr page = PreparePage(*item);
-  if (!page) return kPageListEnd;
+  if (!page) return decodeNow ? kPageListEnd : HandOutUnreadable(job, *item);
   FillJob(job, *item);
   if (!SetJobPicture(*job, std::shared_ptr<const EngineImage>(std::move(page)))) {
     *job = RecognitionJob{};
-    return kPageListEnd;
+    return decodeNow ? kPageListEnd : HandOutUnreadable(job, *item);
   }
   return kPageListPage;
 }

@@ -59,6 +59,8 @@ class CRecogPageSource final : public IRecognitionPageList {
   ImagePtr PreparePage(CRecogPageItem& item);
   // The page's job with a decode of its own, its resolution checked from its file's header.
   int HandOutUndecoded(RecognitionJob* job, CRecogPageItem& item);
+  // The job of a page that cannot be had: its decode fails with the reason.
+  int HandOutUnreadable(RecognitionJob* job, const CRecogPageItem& item) const;
   // OfferResolutionCorrection for the item's page, the answer kept when the user was asked.
   bool CorrectResolution(const CRecogPageItem& item, int32_t xPelsPerMeter, int32_t yPelsPerMeter, uint32_t* xDpi,
                          uint32_t* yDpi);

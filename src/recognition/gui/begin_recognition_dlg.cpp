@@ -18,13 +18,16 @@
 #include <filesystem>
 
 #include "images/ghostscript_converter.h"
+#include "images/image_file_pages.h"
 #include "images/image_files.h"
 #include "imagewin/page_scanner.h"
 #include "imagewin/page_thumbnail.h"
+#include "platform/core/count_text.h"
 #include "platform/core/files.h"
 #include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "recognition/driver/recog_options.h"
+#include "store/store_limits.h"
 #include "recognition/driver/recog_page_list.h"
 #include "recognition/gui/part_name_dlg.h"
 #include "recognition/gui/recog_option_controls.h"
@@ -35,11 +38,12 @@ namespace {
 
 constexpr uint32_t kStrPreviewTab = 63030;
 constexpr uint32_t kStrOptionsTab = 63031;
-constexpr uint32_t kStrColourImage = 63041;
-constexpr uint32_t kStrCompressedBitmap = 63057;
+constexpr uint32_t kStrPdfFailed = 63044;  // "PDF to Tiff conversion failed."
+// Files Add Files refused: the count, then a line for each ("file: reason.").
+constexpr uint32_t kStrFileNotAdded = 24869;
+constexpr uint32_t kStrFilesNotAdded = 24870;
 constexpr uint32_t kStrSelectFolder = 24621;
 constexpr uint32_t kStrSaveFailed = 61698;  // "Failed to save document."
-constexpr int kCompressedBitmap = -2040;
 // Longest path a dropped file may have.
 constexpr size_t kMaxDroppedPath = 260;
 constexpr int kRowGroup = 1, kRowPage = 2;
@@ -55,8 +59,13 @@ bool HasPdfExtension(const std::string& path) {
   return ext.compare("pdf", Qt::CaseInsensitive) == 0;
 }
 
-void MessageWithCaption(uint32_t textId, const std::string& caption) {
-  Ui().MessageBox(LoadString(textId), caption, kMbOk | kMbIconWarning);
+// Tells which files were not added to the list and why; nothing when every file was.
+void ReportFilesNotAdded(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::string list;
+  for (const std::string& line : lines) list += "\n" + line;
+  Ui().MessageBox(FormatCount(int64_t(lines.size()), kStrFileNotAdded, kStrFilesNotAdded, list), ProgramName(),
+                  kMbOk | kMbIconWarning);
 }
 
 }  // namespace
@@ -186,7 +195,7 @@ bool CBeginRecognitionDlg::OnInitDialog() {
   UpdateOptionEnables(this);
   Item<QCheckBox>(IDC_SCANNER_INTERFACE)->setChecked(!g_PageScanner.Get().UsesScannerInterface());
   // The pages the user has open are the ones most likely meant.
-  for (const std::string& file : m_offeredFiles) AddImageFile(file);
+  AddImageFiles(m_offeredFiles);
   if (!m_offeredFiles.empty()) m_strFolder = std::filesystem::path(m_offeredFiles.front()).parent_path().string();
   UpdateListButtons();
   return true;
@@ -279,16 +288,42 @@ void CBeginRecognitionDlg::DestroyRows() {
   m_items.clear();
 }
 
-int CBeginRecognitionDlg::AddImageFile(const std::string& given) {
+int CBeginRecognitionDlg::AddImageFile(const std::string& path) {
+  std::string problem;
+  const int count = AddPagesOf(path, &problem);
+  if (count == 0) ReportFilesNotAdded({problem});
+  return count;
+}
+
+std::vector<std::string> CBeginRecognitionDlg::AddImageFiles(const std::vector<std::string>& paths) {
+  std::vector<std::string> added, refused;
+  for (const std::string& path : paths) {
+    std::string problem;
+    if (AddPagesOf(path, &problem) > 0)
+      added.push_back(path);
+    else
+      refused.push_back(problem);
+  }
+  ReportFilesNotAdded(refused);
+  return added;
+}
+
+int CBeginRecognitionDlg::AddPagesOf(const std::string& given, std::string* problem) {
   std::string path = given;
   if (HasPdfExtension(path)) {
     path = ConvertPdfPages(path);
-    if (path.empty()) return 0;
+    if (path.empty()) {
+      *problem = given + ": " + LoadString(kStrPdfFailed);
+      return 0;
+    }
   }
+  // Every page is read as recognition will read it, so that a damaged page is refused here
+  // with its reason rather than failing the run.
   int count = 0;
-  const int result = GetImageFilePageCount(path, &count);
-  if (result != 0 || count < 1) {
-    MessageWithCaption(result == kCompressedBitmap ? kStrCompressedBitmap : kStrColourImage, path);
+  std::string reason = PageFileProblem(path, kMaxPages, true, nullptr, &count);
+  if (reason.empty() && count < 1) reason = "it holds no page";
+  if (!reason.empty()) {
+    *problem = path + ": " + reason + ".";
     return 0;
   }
   {
@@ -321,9 +356,8 @@ void CBeginRecognitionDlg::OnAddFiles() {
   const std::vector<std::string> files = Ui().AskOpenFileNames(request);
   if (files.empty()) return;
   m_nFileFilter = request.filterIndex;
-  for (const std::string& f : files) {
-    if (AddImageFile(f) > 0 && m_onRecentFile) m_onRecentFile(f);
-  }
+  for (const std::string& f : AddImageFiles(files))
+    if (m_onRecentFile) m_onRecentFile(f);
   m_strFolder = std::filesystem::path(files.front()).parent_path().string();
   UpdateListButtons();
 }
@@ -421,8 +455,10 @@ bool CBeginRecognitionDlg::OnSaveAs() {
 }
 
 void CBeginRecognitionDlg::OnDropFiles(const std::vector<std::string>& paths) {
+  std::vector<std::string> taken;
   for (const std::string& p : paths)
-    if (p.size() <= kMaxDroppedPath) AddImageFile(p);
+    if (p.size() <= kMaxDroppedPath) taken.push_back(p);
+  AddImageFiles(taken);
   UpdateListButtons();
 }
 

@@ -59,6 +59,10 @@ class CBeginRecognitionDlg : public CDialog {
   std::function<void(const std::string&)> m_onRecentFile;  // a file added or saved
   std::function<void()> m_onAbout;                         // the application's About box
 
+  // Adds every page of each file that can be recognised; the files that cannot (empty, cut
+  // short, damaged, not an image, a kind the program does not read) are named with their
+  // reasons in one message. The files added.
+  std::vector<std::string> AddImageFiles(const std::vector<std::string>& paths);
   // The page count of the file added (0 when nothing was added, after a message saying why).
   int AddImageFile(const std::string& path);
   // The commands of the buttons (and of files dropped on the dialog).
@@ -107,6 +111,9 @@ class CBeginRecognitionDlg : public CDialog {
   void SwapRows(int a, int b);
   void DestroyRows();
   void StoreOptions();
+  // Adds the pages of one file to the list; 0 (nothing added) with *problem naming the file
+  // and why it cannot be recognised.
+  int AddPagesOf(const std::string& path, std::string* problem);
 
   CRecogPageList& m_list;
   uint8_t* m_pBlock;
