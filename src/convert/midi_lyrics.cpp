@@ -10,6 +10,7 @@
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_event.h"
+#include "midi/midi_text.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
 #include "scorecontext/lyric_text.h"
@@ -23,7 +24,8 @@ constexpr uint8_t kVerseFormatLeftBit = kSyllableLeftAligned;
 
 std::string TextOf(const CMidiMetaEvent& meta) {
   const uint8_t* data = meta.GetData();
-  return data ? std::string(reinterpret_cast<const char*>(data), meta.DataSize()) : std::string();
+  // The score keeps its texts in Latin-1; the file's may be UTF-8.
+  return data ? MidiTextToLatin1(std::string_view(reinterpret_cast<const char*>(data), meta.DataSize())) : std::string();
 }
 
 bool StartsWord(const std::string& text) {

@@ -21,6 +21,7 @@
 #include "midi/data_events.h"
 #include "midi/measure_map.h"
 #include "midi/mid_doc.h"
+#include "midi/midi_text.h"
 #include "midi/midi_event.h"
 #include "midi/midi_song.h"
 #include "midi/midi_track.h"
@@ -1055,6 +1056,7 @@ void NameConvertedStaves(Conversion& c) {
       std::string name;
       const int program = track->GetChannelInstrumentName(slot, &name);
       if (name.empty()) name = track->GetProgramName(slot, program);
+      name = MidiTextToLatin1(name);
       if (name.size() > kNameChars) name.resize(kNameChars);
       if (!name.empty()) ScoreMidi().SetStaffNames(c.h, kEditRow, int(j), name.c_str(), name.c_str());
     }
@@ -1282,7 +1284,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     else if (c.facts.singleTrack)
       S = 1;
     else
-      S = c.facts.trackCount - 1 - CountLyricTracks(c.facts);
+      S = c.facts.trackCount - 1 - CountLyricTracks(c.facts) - c.facts.drumOnlyTracks;
     S = std::max(1, S);
     if (S > kConvMaxStaves) {
       MessageBoxId(kStrTooManyTracks, kMbOk | kMbIconWarning, kStrTooManyTracksCaption);
@@ -1299,7 +1301,8 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
     return MidiToScoreResult::SingleVoiceRefused;
   }
 
-  // Which track and channel each staff shows; a track of words alone gets none.
+  // Which track and channel each staff shows; a track of words alone gets none, nor does a
+  // track of drums alone (the score writes no drums: its staff would only hold rests).
   if (c.facts.singleTrack && o.byChannel) {
     size_t j = 0;
     for (int ch = 0; ch < 16 && j < c.staves.size(); ++ch)
@@ -1309,7 +1312,7 @@ MidiToScoreResult BuildScoreFromSequence(CScoreContext& score, CMidDoc& doc, con
   } else {
     size_t j = 0;
     for (int t = 1; t < c.facts.trackCount && j < c.staves.size(); ++t) {
-      if (c.facts.lyricsOnly[size_t(t)]) continue;
+      if (c.facts.lyricsOnly[size_t(t)] || c.facts.trackChannels[size_t(t)] == 1u << kDrumChannel) continue;
       // A drum track is written only as the first track (on channel 1); later ones stay empty.
       const bool drums = (c.facts.trackChannels[size_t(t)] & (1u << kDrumChannel)) != 0;
       c.staves[j++] = StaffSource{t, drums ? (t < 2 ? 0 : -2) : -1, {}, false};

@@ -12,6 +12,7 @@
 #include "convert/voice_settings.h"
 #include "editor/score_editor.h"
 #include "midi/mid_doc.h"
+#include "midi/midi_text.h"
 #include "midi/sequence_views.h"
 #include "platform/core/file_kinds.h"
 #include "platform/core/ui.h"
@@ -131,9 +132,11 @@ bool CScoreMidiService::ConvertMidiToScore(CScoreEditor& editor, CScoreStore* st
   if (!source || !m_AskMidiOptions) return false;
   m_LastMidiResult = BuildScoreFromSequence(editor, *source, m_AskMidiOptions, m_StopMidiSource);
   if (m_LastMidiResult == MidiToScoreResult::OnlyDrums) {
-    // Drums are not written into a score; a pattern of them may go to the drum library.
+    // Drums are not written into a score; a pattern of them may go to the drum library where
+    // there is one to offer it to. Without (a command-line tool), nothing is asked: the caller
+    // says why no score was made.
     if (source->HasDrumEvents()) {
-      if (MessageBoxId(kStrDrumPattern, kMbYesNo | kMbIconQuestion) == kIdYes && m_OfferDrumPattern)
+      if (m_OfferDrumPattern && MessageBoxId(kStrDrumPattern, kMbYesNo | kMbIconQuestion) == kIdYes)
         m_OfferDrumPattern(*source);
     } else {
       MessageBoxId(kStrNothingToConvert, kMbOk | kMbIconWarning, kStrErrorCaption);
@@ -476,7 +479,7 @@ void CScoreMidiService::TrackRenamedInScore(CMidDoc& doc, int track, const std::
   ScoreMidiLink* link = m_cv.m_Links.LinkOf(&doc);
   int part = 0, staff = 0;
   if (!link || !link->pHeader || !StaffOfTrack(doc, track, &part, &staff)) return;
-  SetStaffNameFromTrack(link->pHeader, kWalkRow, part, staff, name.c_str());
+  SetStaffNameFromTrack(link->pHeader, kWalkRow, part, staff, MidiTextToLatin1(name).c_str());
 }
 
 }  // namespace vuvoze

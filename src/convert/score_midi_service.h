@@ -35,7 +35,8 @@ class CScoreMidiService final : public IScoreMidi {
   // The sequence that the next new score from MIDI converts, how the conversion asks for its
   // options (without it nothing is converted), how it stops the sequence when it plays, and
   // how a sequence of drums alone is offered to the drum library (true when it was added;
-  // without it the user is told there is nothing to convert). The caller clears the source
+  // without it nothing is asked, and the caller says why no score was made: a command-line
+  // tool has nobody to answer). The caller clears the source
   // once the new score exists.
   using OfferDrumPattern = std::function<bool(CMidDoc&)>;
   void SetMidiToScoreSource(CMidDoc* doc, AskMidiToScoreOptions ask = {}, StopMidiSource stop = {},

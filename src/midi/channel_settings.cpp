@@ -8,6 +8,7 @@
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
+#include "midi/midi_text.h"
 #include "midi/sequencer_hooks.h"
 #include "scoremidi/score_midi_api.h"
 
@@ -196,8 +197,8 @@ std::string CMidiTrack::GetStoredInstrumentName(int slot) const {
   const CMidiMetaEvent* named = MetaBefore(*this, pcPos, kMetaInstrumentName, &namePos);
   if (!named || !named->GetData() || !IsPrefixOf(MetaBefore(*this, namePos, kMetaChannelPrefix, nullptr), slot))
     return {};
-  return std::string(reinterpret_cast<const char*>(named->GetData()),
-                     std::min<size_t>(named->DataSize(), kNameBuffer - 1));
+  const std::string_view bytes(reinterpret_cast<const char*>(named->GetData()), named->DataSize());
+  return CutUtf8Text(MidiTextToUtf8(bytes), kNameBuffer - 1);
 }
 
 int CMidiTrack::GetChannelInstrumentName(int slot, std::string* name) const {

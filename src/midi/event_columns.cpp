@@ -13,6 +13,7 @@
 #include "midi/mid_doc.h"
 #include "midi/midi_note.h"
 #include "midi/midi_song.h"
+#include "midi/midi_text.h"
 #include "midi/midi_track.h"
 #include "midi/piano_key.h"
 #include "midi/sequencer_hooks.h"
@@ -577,7 +578,7 @@ std::string CMidiMetaEvent::GetTypeName() const {
 std::string CMidiMetaEvent::GetP2Text() const {
   const uint8_t* b = GetData();
   const uint32_t n = b ? DataSize() : 0;
-  if (IsTextType(m_nType)) return std::string(reinterpret_cast<const char*>(b ? b : reinterpret_cast<const uint8_t*>("")), n);
+  if (IsTextType(m_nType)) return b ? MidiTextToUtf8(std::string_view(reinterpret_cast<const char*>(b), n)) : std::string();
   switch (m_nType) {
     case kMetaChannelPrefix:
       return n >= 1 ? Format("%u", unsigned(b[0])) : std::string();
@@ -629,7 +630,7 @@ std::string CMidiMetaEvent::GetColumnText(int column) const {
   if (m_nType == kMetaLyric) {
     uint32_t start = 0, length = 0;
     if (GetVerse(column - (kFirstDataColumn - 1), &start, &length) != column - (kFirstDataColumn - 1)) return {};
-    return std::string(reinterpret_cast<const char*>(b) + start, length);
+    return MidiTextToUtf8(std::string_view(reinterpret_cast<const char*>(b) + start, length));
   }
   if (IsTextType(m_nType) && column == kFirstDataColumn) return GetP2Text();
   if (m_nType == kMetaKeySignature && column == kFirstDataColumn && n >= 1) {

@@ -10,6 +10,7 @@
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
+#include "midi/midi_text.h"
 #include "midi/sequence_views.h"
 #include "midi/sequencer_hooks.h"
 
@@ -123,7 +124,8 @@ long CMidiMetaEvent::SetText(int column, const std::string& text) {
     uint32_t start = 0, length = 0;
     const int found = GetVerse(verse, &start, &length);
     if (found == verse) {
-      if (old.compare(start, length, text) == 0 && length == text.size()) return 0;
+      // The verse as shown, typed back unchanged, keeps its bytes (and their encoding).
+      if (MidiTextToUtf8(std::string_view(old).substr(start, length)) == text) return 0;
       updated = old;
       updated.replace(start, length, text);
       // An emptied last verse takes its separator along.
@@ -134,7 +136,7 @@ long CMidiMetaEvent::SetText(int column, const std::string& text) {
       updated = old + std::string(size_t(verse - found), char(kVerseSeparator)) + text;
     }
   } else if (m_nType >= kMetaText && m_nType <= kMetaLastText && column == kFirstVerseColumn) {
-    if (text == old) return 0;
+    if (text == old || text == MidiTextToUtf8(old)) return 0;
     updated = text;
   } else {
     return 0;

@@ -7,6 +7,7 @@
 #include "midi/data_events.h"
 #include "midi/mid_doc.h"
 #include "midi/midi_note.h"
+#include "midi/midi_text.h"
 #include "midi/sequencer_hooks.h"
 #include "midi/services.h"
 #include "platform/core/resources.h"
@@ -218,10 +219,10 @@ std::string CMidiTrack::GetDisplayName(int flags, size_t size) const {
     const auto* meta = AsMetaEvent(name);
     if (meta && meta->GetData()) {
       if (flags & 2) text += " : ";
-      text.append(reinterpret_cast<const char*>(meta->GetData()), meta->DataSize());
+      text += MidiTextToUtf8(std::string_view(reinterpret_cast<const char*>(meta->GetData()), meta->DataSize()));
     }
   }
-  if (size && text.size() > size - 1) text.resize(size - 1);
+  if (size) text = CutUtf8Text(std::move(text), size - 1);
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "midi/mid_doc.h"
+#include "midi/midi_text.h"
 #include "midi/midi_track.h"
 #include "midi/sequencer_hooks.h"
 #include "platform/core/ui.h"
@@ -116,8 +117,7 @@ std::string CTrackStrip::SlotName(CMidiTrack& track) const {
   std::string name = track.GetStoredInstrumentName(m_nSlot);
   if (name.empty()) name = track.GetDisplayName(4);
   if (name.empty()) track.GetChannelInstrumentName(m_nSlot, &name);
-  if (name.size() > size_t(kMaxNameLength)) name.resize(kMaxNameLength);
-  return name;
+  return CutUtf8Text(std::move(name), size_t(kMaxNameLength));
 }
 
 bool CTrackStrip::IsDrumKey(uint16_t key) const {
@@ -660,8 +660,10 @@ int CTrackStrip::ApplySetting(int kind, int code, int value, bool apply) {
       if (code != kNameFocusLost || !m_pNameEdit) return 1;
       std::string name = m_pNameEdit->text().toStdString();
       if (m_pNameLabel && m_pNameLabel->text() == m_pNameEdit->text()) return 1;
-      if (m_doc.m_pLinkedScore && name.size() > size_t(kScoreNameLength)) name.resize(kScoreNameLength);
-      score.pName = name.c_str();
+      if (m_doc.m_pLinkedScore) name = CutUtf8Text(std::move(name), size_t(kScoreNameLength));
+      // The score keeps its names in Latin-1.
+      const std::string scoreName = MidiTextToLatin1(name);
+      score.pName = scoreName.c_str();
       ScoreCall(score);
       const int instrument = t->m_aColorKey[m_nSlot] >> 8;
       for (int i = 0; i < m_panel.StripCount(); ++i) {

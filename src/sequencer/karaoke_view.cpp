@@ -10,6 +10,7 @@
 
 #include "midi/mid_doc.h"
 #include "midi/midi_song.h"
+#include "midi/midi_text.h"
 #include "platform/gfx/draw_context.h"
 #include "playback/sequence_transport.h"
 #include "playback/step_time_window.h"
@@ -38,6 +39,9 @@ constexpr double kHalfTurn = 3.14;
 constexpr QColor kSungNow(255, 0, 0);
 constexpr QColor kToCome(0xEE, 0xEE, 0xEE);
 constexpr int kSungBrightest = 238;
+
+// A syllable's bytes as the file's encoding means them (UTF-8, else Latin-1).
+QString SyllableText(const std::string& bytes) { return QString::fromStdString(MidiTextToUtf8(bytes)); }
 constexpr QColor kBallColor(255, 210, 0);
 constexpr QColor kBallShine(255, 250, 200);
 
@@ -123,7 +127,7 @@ void CKaraokeView::MeasureSyllables(const QFontMetrics& metrics) {
       for (const LyricEntry& s : doc->m_LyricLines[j]) {
         int32_t w = 0;
         if (dashes || s.strText != "_") {
-          w = metrics.horizontalAdvance(QString::fromLatin1(s.strText.data(), int(s.strText.size())));
+          w = metrics.horizontalAdvance(SyllableText(s.strText));
           if (w == 0) w = empty;
         }
         m_widths[j].push_back(w);
@@ -304,7 +308,7 @@ void CKaraokeView::DrawLine(QPainter& p, size_t line, int width) {
     if (list[i].strText.empty()) return;
     p.setPen(colour);
     p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-               QString::fromLatin1(list[i].strText.data(), int(list[i].strText.size())));
+               SyllableText(list[i].strText));
   };
   // From the syllable being sung to the right edge.
   int k = start;

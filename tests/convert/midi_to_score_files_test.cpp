@@ -13,6 +13,8 @@
 
 #include "common/test_env.h"
 #include "convert/midi_to_score_fixture.h"
+#include "convert/staff_order.h"
+#include "midi/midi_track.h"
 
 namespace vuvoze::test {
 namespace {
@@ -168,6 +170,42 @@ TEST_F(MidiFilesToScoreTest, EachLyricTrackOfAStaffIsAVerseOfItsOwn) {
     } else {
       EXPECT_TRUE(ui.Texts().empty()) << ui.Texts()[0];
     }
+    DropConverted();
+  }
+}
+
+// ---- encodings ----
+
+// Words and names reach the score as their letters (the score keeps Latin-1), whether the file
+// wrote them in UTF-8 (LilyPond) or in Latin-1 (older programs).
+TEST_F(MidiFilesToScoreTest, WordsAndNamesOfEitherEncodingKeepTheirLetters) {
+  const struct {
+    const char* what;
+    const char* word;    // the first syllable, "Süßes"
+    std::string name;    // the track's instrument name, "Sängers Morgenlied"
+    const char* lyric;   // the score's
+    const char* staff;   // the score's staff name
+  } cases[] = {
+      {"UTF-8", "S\xC3\xBC\xC3\x9F" "es", "S\xC3\xA4ngers Morgenlied", "S\xFC\xDF" "es", "S\xE4ngers Morgenlied"},
+      {"Latin-1", "S\xFC\xDF" "es", "S\xE4ngers Morgenlied", "S\xFC\xDF" "es", "S\xE4ngers Morgenlied"},
+      {"UTF-8 of a letter the score cannot hold", "\xE2\x99\xAAla", "Song \xE2\x99\xAA", "?la", "Song ?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CMidDoc> source =
+        ReadSequence(SongInVerses({{{0, c.word}, {96, "a"}, {192, "long"}, {288, "song"}}}));
+    CMidiTrack* tune = source->m_Song.GetTrack(1);
+    ASSERT_NE(tune, nullptr);
+    ASSERT_NE(tune->SetChannelInstrumentName(0, &c.name, 0, false), 0);
+    ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr);
+    const std::vector<std::string> lyrics = ColumnLyrics(*converted->GetScoreEditor());
+    ASSERT_FALSE(lyrics.empty());
+    EXPECT_EQ(lyrics[0], c.lyric);
+    ScoreHeader* h = converted->GetEditorHeader();
+    ASSERT_TRUE(LeaveToHeader(h, 3) && GoToPart(h, 3, 0));
+    const char* name = nullptr;
+    ASSERT_EQ(GetStaffNames(h, 3, 0, &name, nullptr), 1);
+    EXPECT_STREQ(name, c.staff);
     DropConverted();
   }
 }

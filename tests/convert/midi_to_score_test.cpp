@@ -147,17 +147,41 @@ TEST_F(MidiToScoreTest, AConversionsChoiceOfVoicesReachesNoOtherConversion) {
   EXPECT_EQ(offered, 1) << "two voices, whatever another conversion chose";
 }
 
-TEST_F(MidiToScoreTest, AFileOfDrumsAloneConvertsNothingAndSaysSo) {
+// A file of drums alone makes no score; the program offers its pattern to the drum library, the
+// offer made only on Yes. Where no library is there to take it (a command-line tool), nothing
+// is asked: nobody could answer, and the caller says why there is no score.
+TEST_F(MidiToScoreTest, AFileOfDrumsAloneConvertsNothingAndOffersItsPatternWhereALibraryTakesIt) {
   const std::vector<uint8_t> drums = {'M', 'T', 'h', 'd', 0,  0, 0,    6,  0,   0,  0,    1,  0, 96, 'M',  'T',  'r',
                                       'k', 0,   0,   0,   12, 0, 0x99, 36, 100, 96, 0x89, 36, 0, 0,  0xFF, 0x2F, 0};
-  std::unique_ptr<CMidDoc> source = ReadSequence(drums);
-  midi.SetMidiToScoreSource(source.get(), [](MidiToScoreOptions&) { return true; });
-  shell.flags = kSourceMidi;
-  CEMFDoc doc;
-  EXPECT_FALSE(doc.OnNewDocument());
-  EXPECT_EQ(doc.GetScoreStore(), nullptr);
-  EXPECT_EQ(midi.LastMidiToScoreResult(), MidiToScoreResult::OnlyDrums);
-  EXPECT_EQ(ui.Texts().size(), 1u);
+  const struct {
+    const char* what;
+    bool library;      // an offer to the drum library is installed
+    int answer;        // to the question
+    size_t questions;  // message boxes shown
+    int offers;        // patterns offered to the library
+  } cases[] = {
+      {"the program, Yes", true, kIdYes, 1, 1},
+      {"the program, No", true, kIdNo, 1, 0},
+      {"no library to offer it to", false, kIdYes, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CMidDoc> source = ReadSequence(drums);
+    int offers = 0;
+    CScoreMidiService::OfferDrumPattern offer;
+    if (c.library) offer = [&offers](CMidDoc&) { return ++offers, true; };
+    midi.SetMidiToScoreSource(source.get(), [](MidiToScoreOptions&) { return true; }, {}, offer);
+    ui.Clear();
+    if (c.questions) ui.Answer(c.answer);
+    shell.flags = kSourceMidi;
+    CEMFDoc doc;
+    EXPECT_FALSE(doc.OnNewDocument());
+    EXPECT_EQ(doc.GetScoreStore(), nullptr);
+    EXPECT_EQ(midi.LastMidiToScoreResult(), MidiToScoreResult::OnlyDrums);
+    EXPECT_EQ(ui.Texts().size(), c.questions);
+    EXPECT_EQ(offers, c.offers);
+    midi.SetMidiToScoreSource(nullptr);
+  }
 }
 
 TEST_F(MidiToScoreTest, TheTempoAndItsChangesReachTheScore) {
@@ -283,23 +307,34 @@ struct DrumCase {
   const char* name;
   std::vector<std::vector<std::pair<int, int>>> tracks;
   const char* plays;  // the converted score's notes, as Describe gives them
+  int staves;         // of the converted score
 };
 
+// The score writes no drums: a track of drums alone gets no staff (the end message says so; an
+// empty staff of rests would stand for nothing), wherever it stands among the tracks.
 TEST_F(MidiToScoreTest, DrumsAreWrittenOnlyFromTheFirstTrackAndThereOnlyOnChannelOne) {
   constexpr int kDrums = 9;
   const std::vector<std::pair<int, int>> melody = {{0, 60}, {0, 62}, {0, 64}, {0, 65}};
+  const std::vector<std::pair<int, int>> bass = {{1, 48}, {1, 50}, {1, 52}, {1, 53}};
   const std::vector<std::pair<int, int>> beat = {{kDrums, 36}, {kDrums, 38}, {kDrums, 36}, {kDrums, 38}};
   const std::vector<DrumCase> cases = {
-      {"melody, then drums: the drum track is left out", {melody, beat}, "60@0+96 62@96+96 64@192+96 65@288+96 "},
-      {"drums, then melody: the first track keeps none", {beat, melody}, "60@0+96 62@96+96 64@192+96 65@288+96 "},
+      {"melody, then drums: the drum track is left out", {melody, beat}, "60@0+96 62@96+96 64@192+96 65@288+96 ", 1},
+      {"drums, then melody: the first track keeps none", {beat, melody}, "60@0+96 62@96+96 64@192+96 65@288+96 ", 1},
+      {"drums between two melodies",
+       {melody, beat, bass},
+       "48@0+96 60@0+96 50@96+96 62@96+96 52@192+96 64@192+96 53@288+96 65@288+96 ",
+       2},
       {"one track of melody and drums: its channel 1 only",
        {{{0, 60}, {kDrums, 36}, {0, 64}, {kDrums, 38}}},
-       "60@0+96 64@192+96 "},
+       "60@0+96 64@192+96 ",
+       1},
   };
   for (const DrumCase& c : cases) {
     std::unique_ptr<CMidDoc> source = ReadSequence(TracksOfQuarters(c.tracks));
     ASSERT_NE(Convert(*source, MidiToScoreOptions{}), nullptr) << c.name;
-    EXPECT_EQ(Describe(ConvertedNotes()), c.plays) << c.name << "\n" << RecordList(converted->GetEditorHeader());
+    const std::string records = RecordList(converted->GetEditorHeader());
+    EXPECT_EQ(Describe(ConvertedNotes()), c.plays) << c.name << "\n" << records;
+    EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), c.staves) << c.name << "\n" << records;
     midi.RemoveScoreMidDoc(converted->GetScoreStore());
     converted.reset();
     midi.SetMidiToScoreSource(nullptr);

@@ -168,5 +168,22 @@ TEST_F(SequenceLinks, TempoAndRefreshFromTheScore) {
   EXPECT_FALSE(Sequence()->IsModified());
 }
 
+// A track renamed in the sequence names its staff: the name typed (UTF-8, as the windows give
+// it) reaches the score in the score's Latin-1, letter for letter.
+TEST_F(SequenceLinks, ATrackRenamedInTheSequenceNamesItsStaffLetterForLetter) {
+  ASSERT_TRUE(Make("staff treble time=1/4\nv1: c'4\nstaff bass time=1/4\nv1: c4\n"));
+  ScoreHeader* h = score->header();
+  CMidDoc* doc = Sequence();
+  ASSERT_NE(doc, nullptr);
+  CMidiTrack* bass = doc->m_Song.GetTrack(2);
+  ASSERT_NE(bass, nullptr);
+  bass->SetTrackName("S\xC3\xA4ngers Bass", true);
+  const char* name = nullptr;
+  ASSERT_TRUE(EnterStaff(h, kEditRow, 0, 0, 0, 0));
+  GetStaffNames(h, kEditRow, 1, &name, nullptr);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "S\xE4ngers Bass");
+}
+
 }  // namespace
 }  // namespace vuvoze::test

@@ -142,6 +142,19 @@ TEST_F(Karaoke, HeldSyllablesTakeNoRoomWithoutDashes) {
   EXPECT_EQ(Width(2), empty) << "an empty text keeps its room";
 }
 
+// A syllable shows its letters whether the file wrote it in UTF-8 (LilyPond) or Latin-1: "Süßes"
+// in either takes the room of the same five letters, less than the UTF-8 bytes read one by one
+// as Latin-1 letters ("SÃ¼Ã\u009Fes", the third syllable) would take.
+TEST_F(Karaoke, SyllablesOfEitherEncodingShowTheirLetters) {
+  SetLine({{0, 96, "S\xC3\xBC\xC3\x9F" "es"},
+           {96, 192, "S\xFC\xDF" "es"},
+           {192, 288, "S\xC3\x83\xC2\xBC\xC3\x83\xC2\x9F" "es"}});
+  view->ShowTime(0);
+  EXPECT_GT(Width(0), 0);
+  EXPECT_EQ(Width(0), Width(1));
+  EXPECT_LT(Width(0), Width(2));
+}
+
 TEST_F(Karaoke, DrawsTheBallTheSyllableBeingSungInRedAndTheComingOnesInGrey) {
   SetLine({{0, 192, "HAP"}, {192, 384, "PY"}, {384, 576, "DAY"}});
   view->ShowTime(96);

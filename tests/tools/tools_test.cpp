@@ -241,6 +241,8 @@ TEST(ToolMidiToScore, AFileWithNothingToWriteIsRefusedWithItsReasonAndNoScore) {
     const Outcome o = RunTool("vuvoze_midi2score", {c.in.string(), (dir / "out.vez").string()});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+    // A tool asks nothing (nobody is there to answer): it says what it did.
+    EXPECT_EQ(o.err.find('?'), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(dir / "out.vez"));
   }
   const Outcome wrong = RunTool("vuvoze_midi2score", {drumFile.string(), (dir / "out.vez").string(), "--voices", "5"});
