@@ -31,17 +31,23 @@ std::string StartFolder(const CDocumentBase& doc) {
 // The template whose files the document is saved as: the one that owns it, else the one of a
 // window that shows it (a score's sequence belongs to no template).
 CDocTemplate* TemplateOf(const CDocumentBase& doc) {
+  if (CDocTemplate* owner = OwnerTemplate(doc)) return owner;
   CWinApp* app = CWinApp::Current();
-  if (!app) return nullptr;
-  for (const auto& t : app->Templates())
-    if (t->OwnsDocument(&doc)) return t.get();
-  if (app->m_pMainWnd)
+  if (app && app->m_pMainWnd)
     for (CMDIChildWnd* child : app->m_pMainWnd->ChildFrames())
       if (child->GetActiveView() && child->GetActiveView()->GetDocument() == &doc) return &child->GetTemplate();
   return nullptr;
 }
 
 }  // namespace
+
+CDocTemplate* OwnerTemplate(const CDocumentBase& doc) {
+  CWinApp* app = CWinApp::Current();
+  if (!app) return nullptr;
+  for (const auto& t : app->Templates())
+    if (t->OwnsDocument(&doc)) return t.get();
+  return nullptr;
+}
 
 bool SaveDocument(CDocumentBase& doc, bool saveAs) {
   std::string path = doc.GetPathName();

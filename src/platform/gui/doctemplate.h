@@ -78,6 +78,9 @@ class CDocTemplate {
   bool m_bClosing = false;
 };
 
+// The template of the application that owns doc; null for a document no template owns (a
+// score's sequence, which goes with its score).
+CDocTemplate* OwnerTemplate(const CDocumentBase& doc);
 // Asks whether to save a modified document ("Save changes to %1?"); true when it may close.
 // Yes saves it through SaveDocument, so a document never saved asks for its name first;
 // false when the user cancelled the question or that dialog, or the save failed. Every path

@@ -103,7 +103,10 @@ CView::CView(CDocTemplate& tmpl, CDocumentBase& doc) : m_template(tmpl), m_pDocu
 CView::~CView() {
   if (m_pDocument) {
     m_pDocument->RemoveView(this);
-    m_template.OnViewDestroyed(m_pDocument);
+    // The document's windows may come from several templates (a sequence shows in the
+    // frames of each of its view kinds): the one that owns it closes it with its last view.
+    CDocTemplate* owner = m_template.OwnsDocument(m_pDocument) ? &m_template : OwnerTemplate(*m_pDocument);
+    if (owner) owner->OnViewDestroyed(m_pDocument);
   }
 }
 
