@@ -157,6 +157,9 @@ void CSequenceTransport::StartPlay(ISequenceView* view, bool locateOnly, bool re
 bool CSequenceTransport::RouteInputToView(ISequenceView& view) {
   CMidiRecorder& recorder = m_seq.m_Recorder;
   if (view.GetViewKind() != kViewPianoRoll || view.GetViewTrack() == kNoTrack) return false;
+  // The track armed for recording keeps the input: looking at another track (a click into its
+  // roll) must not move what is played into it. Its own view may choose another voice.
+  if (HasArmedTrack() && recorder.m_Target.view != &view) return false;
   RecordTarget target;
   target.track = view.GetViewTrack();
   target.voice = std::clamp(view.GetChannelSlot() - 1, 0, kSlotCount - 1);
@@ -177,8 +180,20 @@ void CSequenceTransport::ForgetView(const ISequenceView& view) {
   m_seq.m_Recorder.ForgetView(static_cast<const IDocumentObserver*>(&view));
 }
 
+bool CSequenceTransport::HasArmedTrack() const {
+  const CMidiRecorder& recorder = m_seq.m_Recorder;
+  return m_doc.m_bRecordMode && recorder.m_bHasTarget && !recorder.m_Target.overview &&
+         recorder.m_Target.track != kNoTrack;
+}
+
 void CSequenceTransport::StartRecording(ISequenceView* view) {
   CMidiRecorder& recorder = m_seq.m_Recorder;
+  if (HasArmedTrack()) {
+    // Whichever window Play came from, the armed track records, and its window comes to the
+    // front so that the user sees what lands there.
+    if (auto* armed = dynamic_cast<ISequenceView*>(recorder.m_Target.view)) armed->ActivateFrame();
+    view = nullptr;
+  }
   RecordTarget target;
   if (view) {
     target.track = view->GetViewTrack();

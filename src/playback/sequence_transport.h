@@ -167,8 +167,11 @@ class CSequenceTransport {
   // Whether record mode has an input to record from: a MIDI input device or the armed drum
   // kit. Says so when there is none.
   bool HasRecordInput() const;
-  // Starts a recording into the view (the recorder's settings decide synchro and step time).
+  // Starts a recording into the track armed in record mode, else into the view (the
+  // recorder's settings decide synchro and step time).
   void StartRecording(ISequenceView* view);
+  // Record mode is on with a track chosen to record into (the recorder's target).
+  bool HasArmedTrack() const;
   // Step-time recording into a view begins with the program the user picks for its slot.
   void AskFirstProgram(int viewTrack, int slot);
   // The console and the transport bar as the document wants them.

@@ -672,5 +672,63 @@ TEST_F(SequenceMenuTest, TheDrumKitDefinitionStoresTheKeysTheArmedKitPlays) {
   Stop();
 }
 
+// Recording goes into the track armed for it, not into the roll the keyboard focus is in: the
+// virtual drum kit arms a new track; a click into the roll of the file's track before Play had
+// the drums land in that track on its own channel, the armed track left empty. Now they land in the armed
+// track on the drum channel, and Play brings the armed track's window to the front.
+TEST_F(SequenceMenuTest, RecordingGoesIntoTheArmedTrackNotTheFocusedRoll) {
+  ASSERT_TRUE(Start());
+  auto* doc = dynamic_cast<CMidDoc*>(App().OpenDocumentFile(MakeEightQuarters().string()));
+  ASSERT_NE(doc, nullptr);
+  ResetDrumKeyMapDefaults();
+  CSequencePlayback* playback = CSequencePlayback::Of(*doc);
+  ASSERT_NE(playback, nullptr);
+  playback->System().Settings().leadInMeasures = 0;  // no count-in: input counts at once
+  auto* first = dynamic_cast<CMidView*>(doc->Views().front());
+  ASSERT_NE(first, nullptr);
+  const int played = first->GetViewTrack();  // the file's one track of notes
+  const int armed = int(doc->m_Song.m_Tracks.size());
+
+  ASSERT_TRUE(RouteWithDialog<CNewViewDlg>(ID_VIRTUAL_DRUM_KIT,
+                                           [](CNewViewDlg& dlg) { dlg.Item<QPushButton>(IDC_OK)->click(); }));
+  ASSERT_TRUE(doc->m_DrumKeyMap.IsArmed());
+  ASSERT_NE(doc->m_Song.GetTrack(armed), nullptr);
+  auto* armedView = dynamic_cast<CMidView*>(Frame().GetActiveView());
+  ASSERT_NE(armedView, nullptr);
+  ASSERT_EQ(armedView->GetViewTrack(), armed);
+
+  // The file's roll is clicked into: its window comes to the front and takes the focus.
+  Frame().MdiArea()->setActiveSubWindow(first->GetParentFrame());
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+  QApplication::sendEvent(first, &focusIn);
+  ASSERT_EQ(Frame().GetActiveView(), first);
+  auto noteOns = [&](int index) {
+    std::vector<std::pair<int, int>> out;  // key, channel
+    const CMidiTrack* t = doc->m_Song.GetTrack(index);
+    for (uint16_t pos = t ? t->m_Events.GetHeadPosition() : 0; pos; pos = t->m_Events.NextPosition(pos))
+      if (t->EventAt(pos)->IsNote() && t->EventAt(pos)->IsNoteOn())
+        out.emplace_back(t->EventAt(pos)->GetKey(), t->EventAt(pos)->GetChannel());
+    return out;
+  };
+  const std::vector<std::pair<int, int>> before = noteOns(played);
+
+  ASSERT_TRUE(Frame().route(ID_REALTIME_PLAY));
+  ASSERT_TRUE(playback->m_Recorder.IsRunning());
+  EXPECT_EQ(playback->m_Recorder.m_Target.track, armed);
+  EXPECT_EQ(Frame().GetActiveView(), armedView) << "the armed track's window is shown";
+  // The snare's key, struck while the file's roll still has the keyboard.
+  const uint16_t snareKey = DrumKeyCode('C', false, false);
+  ASSERT_EQ(doc->m_DrumKeyMap.Lookup(snareKey), 38);
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, "c");
+  QApplication::sendEvent(first, &down);
+  ASSERT_TRUE(WaitFor([&] { return !noteOns(armed).empty() || noteOns(played) != before; }, 3000));
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_C, Qt::NoModifier, "c");
+  QApplication::sendEvent(first, &up);
+  ASSERT_TRUE(Frame().route(ID_REALTIME_STOP));
+  EXPECT_EQ(noteOns(armed), (std::vector<std::pair<int, int>>{{38, 9}}));
+  EXPECT_EQ(noteOns(played), before) << "the focused roll's track took nothing";
+  Stop();
+}
+
 }  // namespace
 }  // namespace vuvoze::test
