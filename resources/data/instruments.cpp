@@ -34,10 +34,15 @@ constexpr Instrument kInstruments[] = {
     {"Fingered Bass", "BassFng", 33, 0, 0, 0, 224},
     {"Fretless Bass", "BassFtl", 33, 0, 0, 0, 255},
     {"Banjo", "Bnjo", 105, 0, 64, 64, 255},
-    {"Sop Sax (Bb)", "SopSax", 64, 10, 96, 0, 0},
-    {"Alto Sax (Eb)", "AltSax", 65, 3, 128, 0, 0},
-    {"Tenor Sax (Bb)", "TenSax", 66, -2, 160, 0, 0},
-    {"Bari Sax (Eb)", "BariSax", 67, -9, 192, 0, 0},
+    // Saxophones are written in the treble clef and sound below it: the soprano a major
+    // second, the alto a major sixth, the tenor a major ninth, the baritone an octave and a
+    // major sixth. The bass sounds two octaves and a major second lower (-26), beyond the
+    // table's +-24 semitones; it keeps -14, the right pitch class an octave high, since -24
+    // would play it a whole step out of tune with the band.
+    {"Sop Sax (Bb)", "SopSax", 64, -2, 96, 0, 0},
+    {"Alto Sax (Eb)", "AltSax", 65, -9, 128, 0, 0},
+    {"Tenor Sax (Bb)", "TenSax", 66, -14, 160, 0, 0},
+    {"Bari Sax (Eb)", "BariSax", 67, -21, 192, 0, 0},
     {"Bass Sax (Bb)", "BsSax", 67, -14, 224, 0, 0},
     {"Flute", "Flu", 73, 0, 0, 96, 0},
     {"Alto Flute (G)", "AltFlu", 73, -5, 0, 128, 0},

@@ -60,8 +60,8 @@ TEST(BuiltInInstruments, HoldTheSixtyNineDefaultEntries) {
   } rows[] = {
       {0, "PianoR", "PiaR", 0, 0, 0x000000},
       {2, "Electric Piano", "ElPiano", 4, 0, 0x404040},
-      {16, "Sop Sax (Bb)", "SopSax", 64, 10, 0x000060},
-      {18, "Tenor Sax (Bb)", "TenSax", 66, -2, 0x0000A0},
+      {16, "Sop Sax (Bb)", "SopSax", 64, -2, 0x000060},
+      {18, "Tenor Sax (Bb)", "TenSax", 66, -14, 0x0000A0},
       {20, "Bass Sax (Bb)", "BsSax", 67, -14, 0x0000E0},
       {28, "Clarinet (Bb)", "Cla", 71, -2, 0x00EA00},
       {34, "Horn (F)", "HrnF", 60, -7, 0x000060},

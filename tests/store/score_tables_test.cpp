@@ -266,7 +266,7 @@ TEST(BuiltInTables, InstrumentsHoldTheDesignedValues) {
       // the entries are read through the table's own layout.
       {0, "PianoR", "PiaR", 0, 0, 0},
       {4, "OrganR", "OrgR", 19, 0, 0x808080},
-      {18, "Tenor Sax (Bb)", "TenSax", 66, -2, 0x0000A0},
+      {18, "Tenor Sax (Bb)", "TenSax", 66, -14, 0x0000A0},
       {60, "Soprano", "Sop", 52, 0, 0x600060},
   };
   for (const Row& r : rows) {

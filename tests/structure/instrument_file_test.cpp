@@ -58,7 +58,7 @@ TEST_F(InstrumentFileTest, EntriesAreWrittenAsQuotedPaddedNamesAndNumbersOfAtLea
   EXPECT_EQ(Line(text, 3),
             "          2, \"Electric Piano\\0...........\", \"ElPiano\\0....\",   4,   0, 0, 4210752, "
             "\"\\000\", \"\\000\", 0,\r");
-  EXPECT_EQ(Line(text, 19).rfind("         18, \"Tenor Sax (Bb)\\0...........\", \"TenSax\\0.....\",  66,  -2,", 0),
+  EXPECT_EQ(Line(text, 19).rfind("         18, \"Tenor Sax (Bb)\\0...........\", \"TenSax\\0.....\",  66, -14,", 0),
             0u);
 
   // A name that fills its field gets no full stop.
@@ -89,6 +89,37 @@ TEST_F(InstrumentFileTest, WhatIsWrittenReadsBackAndLeavesIndexWordsAndDrumFlags
   // Names, numbers and colours as they were written.
   EXPECT_EQ(FormatInstrumentTemplateFile(read), FormatInstrumentTemplateFile(edited));
   EXPECT_STREQ(read.m_aEntry[5].m_szName, "Hand Organ");
+}
+
+// A transposition is what a written note moves by to sound (the Bb clarinet's -2). The
+// saxophones' template file entries, written and read back, sound each instrument's interval
+// below the written note; they stood an octave high (+10 for the soprano, +3 for the alto).
+TEST_F(InstrumentFileTest, SaxophonesSoundTheirIntervalBelowTheWrittenNote) {
+  constexpr int kMajorSecond = 2, kMajorSixth = 9, kOctave = 12;
+  InstrumentTemplateTable read{};
+  ASSERT_EQ(Read(FormatInstrumentTemplateFile(builtIn), &read).status, InstrumentFileStatus::kLoaded);
+  const struct {
+    int index;
+    const char* name;
+    int below;  // semitones from the written note down to the sounding one
+  } saxophones[] = {
+      {16, "Sop Sax (Bb)", kMajorSecond},
+      {17, "Alto Sax (Eb)", kMajorSixth},
+      {18, "Tenor Sax (Bb)", kOctave + kMajorSecond},
+      {19, "Bari Sax (Eb)", kOctave + kMajorSixth},
+  };
+  for (const auto& sax : saxophones) {
+    const InstrumentEntry& e = read.m_aEntry[sax.index];
+    EXPECT_STREQ(e.m_szName, sax.name);
+    EXPECT_EQ(e.m_nTransposition, -sax.below) << sax.name;
+  }
+  // The bass saxophone sounds two octaves and a major second low, more than the table holds:
+  // it keeps its pitch class (an octave high) rather than sound a whole step out of tune.
+  const InstrumentEntry& bass = read.m_aEntry[20];
+  EXPECT_STREQ(bass.m_szName, "Bass Sax (Bb)");
+  const int bassBelow = 2 * kOctave + kMajorSecond;
+  ASSERT_GT(bassBelow, -kMinTransposition);
+  EXPECT_EQ(bass.m_nTransposition, -(bassBelow - kOctave));
 }
 
 TEST_F(InstrumentFileTest, TheFileDecidesTheCountAndHandEditedBlanksDoNotMatter) {
