@@ -830,6 +830,9 @@ constexpr StringEntry kStrings[] = {
     {24708, "Track %2u : <new track>"},
     {24709, "Track %2u"},
     {24710, "%s - Part %d"},
+    {24711,
+     "The copied music was not pasted: %1 of its notes would not be heard where they fall, beside the music "
+     "already there. Paste Replace puts it in place of that music."},
     {24712, "pixels"},
     {24713, "dpi"},
     {24714, "inches"},

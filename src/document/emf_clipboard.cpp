@@ -6,9 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/measure_reader.h"
 #include "document/emf_doc.h"
 #include "document/score_clipboard.h"
 #include "editor/score_editor.h"
+#include "midi/mid_doc.h"
+#include "midi/midi_track.h"
 #include "platform/core/ui.h"
 #include "scorecontext/score_controllers.h"
 #include "scorecontext/staff_groups.h"
@@ -18,6 +21,7 @@
 #include "store/record_tags.h"
 #include "store/selection_delete.h"
 #include "store/store.h"
+#include "store/undo_history.h"
 #include "store/vez_doc_settings.h"
 #include "structure/score_dialogs.h"
 
@@ -30,24 +34,25 @@ constexpr uint32_t kStrClipboardDamaged = 24696;
 constexpr uint32_t kStrMasterSystemsDiffer = 24697;
 constexpr uint32_t kStrPasteNeedsMeasures = 24705;  // %1 measures copied, %2 left on the staff
 constexpr uint32_t kStrPasteTooNarrow = 24707;
+constexpr uint32_t kStrPasteNotHeard = 24711;  // %1 notes that would not be heard
 constexpr int kLevelPage = 64, kLevelSystem = 128;
 constexpr int kPasteBefore = -1, kPasteAfter = 0x7FFF;
 constexpr int kPasteBelowBit = 0x1000;  // the Paste Part dialog's choice of below
 
-// Walks the score's systems from the first with row 0 until `found` accepts one (row 0 then
-// stands on it, at staff depth); false when none does.
+// Walks the score's systems from the first with the row (row 0 unless told) until `found`
+// accepts one (the row then stands on it, at staff depth); false when none does.
 template <typename F>
-bool FindSystem(ScoreHeader* h, F found) {
-  LeaveToHeader(h, kEditRow);
+bool FindSystem(ScoreHeader* h, F found, int row = kEditRow) {
+  LeaveToHeader(h, row);
   for (int p = 0; p < GetPartCount(h); ++p) {
-    if (!GoToPart(h, kEditRow, p)) continue;
-    for (int g = 0; g < GetPageCount(h, kEditRow); ++g) {
-      if (!GoToPage(h, kEditRow, g)) continue;
-      for (int s = 0; s < GetSystemCount(h, kEditRow); ++s)
-        if (GoToSystem(h, kEditRow, s) && found()) return true;
-      LeavePage(h, kEditRow);
+    if (!GoToPart(h, row, p)) continue;
+    for (int g = 0; g < GetPageCount(h, row); ++g) {
+      if (!GoToPage(h, row, g)) continue;
+      for (int s = 0; s < GetSystemCount(h, row); ++s)
+        if (GoToSystem(h, row, s) && found()) return true;
+      LeavePage(h, row);
     }
-    LeavePart(h, kEditRow);
+    LeavePart(h, row);
   }
   return false;
 }
@@ -117,6 +122,43 @@ bool PasteStaffImage(CScoreContext& work, const uint8_t* image, const ClipboardS
   }
   FirstRecord(h, kEditRow);
   return true;
+}
+
+// What the score shows against what it plays: the notes of its staves that begin a sound (a
+// note at which a tie ends carries one on) and the note-ons of its performance (none counted
+// without a conversion to make one). Row 3 walks.
+struct SoundCount {
+  int drawn = 0;
+  int played = 0;
+  bool performed = false;
+};
+
+SoundCount CountSounds(CScoreStore* store, ScoreHeader* h) {
+  SoundCount count;
+  FindSystem(
+      h,
+      [&] {
+        for (int t = 0; t < GetStaffCount(h, kWalkRow); ++t) {
+          if (!GoToStaff(h, kWalkRow, t)) continue;
+          const StaffBlock* sb = h->m_aRow[kWalkRow].m_pStaff;
+          const uint8_t* area = sb->RecordArea();
+          for (int at = 0; at <= sb->m_nLastRecord && area[at + kRecordLengthOffset];
+               at += area[at + kRecordLengthOffset])
+            if (RecU32(area, at) == kTagNote && !(RecU8(area + at, kNoteTies) & kTieEnds)) ++count.drawn;
+          LeaveStaff(h, kWalkRow);
+        }
+        return false;
+      },
+      kWalkRow);
+  CMidDoc* doc = ScoreMidi().GetScoreMidDoc(store, h, true);
+  count.performed = doc != nullptr;
+  if (doc)
+    for (int i = 0; i < doc->m_Song.GetTrackCount(); ++i)
+      if (const CMidiTrack* track = doc->m_Song.GetTrack(i))
+        for (uint16_t pos = track->m_Events.GetHeadPosition(); pos;)
+          if (const auto* e = static_cast<const CMidiEvent*>(track->m_Events.GetNext(pos)))
+            count.played += e->IsNote() && e->IsNoteOn();
+  return count;
 }
 
 struct TableMaps {
@@ -258,7 +300,6 @@ bool PastePart(CScoreContext& work, std::span<const uint8_t> data, size_t body, 
   }
   return true;
 }
-
 
 std::vector<uint8_t> CEMFDoc::CopySelection() {
   if (!m_pEditor || !m_pEditor->m_pHeader) return {};
@@ -412,6 +453,9 @@ int CEMFDoc::PasteScoreBytes(std::span<const uint8_t> data, const Point* at, boo
       MessageBoxId(kStrPasteTooNarrow, kMbOk | kMbIconWarning);
       return 0;
     }
+    // Every note the paste adds must be heard: where the conversion cannot play what the
+    // paste put into a measure (more than its voices can hold there), the paste is taken back.
+    const SoundCount before = CountSounds(m_pStore, h);
     ed->BeginUndo(kScopeScore);
     bool changed = false, rest = false;
     if (deleteFirst) changed = DeleteSelection(false) > 0;
@@ -429,6 +473,21 @@ int CEMFDoc::PasteScoreBytes(std::span<const uint8_t> data, const Point* at, boo
     ed->EndUndo(changed);
     SetLevelSelection(h, kLevelSystem, false);
     if (!changed) return 0;
+    const SoundCount after = CountSounds(m_pStore, ed->m_pHeader);
+    const int unheard = (after.drawn - before.drawn) - (after.played - before.played);
+    if (before.performed && after.performed && unheard > 0) {
+      // The step just closed goes back, and cannot be redone.
+      ScoreHeader* restored = ed->m_pHeader;
+      if (UndoStep(m_pStore, &restored)) {
+        ed->m_pHeader = restored;
+        DropRedoEntries(m_pStore);
+        DescendToStaff(restored, kEditRow);
+        ScoreMidi().RebuildScoreMidi(restored, kEditRow, kWholeScoreProgress);
+      }
+      UpdateAllViews(nullptr, kHintRelayout);
+      MessageBoxId(kStrPasteNotHeard, kMbOk | kMbIconWarning, 0, std::to_string(unheard));
+      return 0;
+    }
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, kHintRelayout);
     WarnIfTempoGraphOutdated();

@@ -223,15 +223,20 @@ TEST_F(EditClipboard, ATieArrivesWhenBothItsNotesAreCopiedAndNotWhenOneStaysBehi
   ASSERT_EQ(source.ends, 1);
   // The column of the tie's second note (the tie goes over the first barline) and the column
   // after it: the selections end before that one.
-  int endColumn = -1, afterEnd = -1, column = -1;
+  int startColumn = -1, endColumn = -1, afterEnd = -1, column = -1, previous = -1;
   WalkRecords(Staff(), 0, [&](int at, SymbolRecord* r) {
     if (r->m_dwTag == kTagChordColumn) {
       if (endColumn >= 0 && afterEnd < 0) afterEnd = at;
+      previous = column;
       column = at;
     }
-    if (r->m_dwTag == kTagTieEnd && endColumn < 0) endColumn = column;
+    if (r->m_dwTag == kTagTieEnd && endColumn < 0) {
+      endColumn = column;
+      startColumn = previous;
+    }
     return true;
   });
+  ASSERT_GT(startColumn, 0);
   ASSERT_GT(endColumn, 0);
   ASSERT_GT(afterEnd, endColumn);
   const struct {
@@ -240,7 +245,9 @@ TEST_F(EditClipboard, ATieArrivesWhenBothItsNotesAreCopiedAndNotWhenOneStaysBehi
     int tiesArriving;
   } cases[] = {
       {"both notes: the tie inside", 0, afterEnd - 1, 1},
-      {"the first note: the tie leaves the selection", 0, endColumn - 1, 0},
+      // The first note alone: the fixture's first measure holds a beat more than its 4/4,
+      // which a paste refuses to leave unheard.
+      {"the first note: the tie leaves the selection", startColumn, endColumn - 1, 0},
       {"the second note: the tie comes into the selection", endColumn, afterEnd - 1, 0},
   };
   CEMFView* b = Open("b.vez");

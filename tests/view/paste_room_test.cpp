@@ -120,5 +120,125 @@ TEST_F(PasteRoom, TwoMeasuresPastedOverTwoNarrowerOnesFillOneMeasureEach) {
   EXPECT_EQ(NotesByMeasure(kTreble), expected) << "after save and reopen";
 }
 
+// A score of two systems (the third measure ends the first), for pastes at every kind of
+// place: each is either heard note for note where it was drawn, or refused with a message.
+constexpr char kTwoSystems[] =
+    "title two systems\n"
+    "staff treble time=4/4\n"
+    "v1: c'4 d'4 e'4 f'4 | g'2 a'2 | b'2 c''2 | \\break d''1 | e''1 |.\n"
+    "staff bass time=4/4\n"
+    "v1: c2 g,2 | c1 | g,1 | c1 | c1 |.\n";
+
+class PasteHeard : public PieceEditing {
+ public:
+  void SetUp() override {}
+  // The piece opened afresh in a new program window, the clipboard empty.
+  void Fresh() {
+    QApplication::clipboard()->clear();
+    m_harness.reset();
+    m_harness = std::make_unique<ViewHarness>();
+    OpenPiece(kTwoSystems, "two systems.vez");
+  }
+  // The notes drawn on every staff that begin a sound (the piece has no ties).
+  int DrawnNotes() {
+    int n = 0;
+    for (int system : {0, 1})
+      for (int staff : {0, 1}) {
+        EXPECT_TRUE(Enter(staff, system));
+        n += Count(kTagNote);
+      }
+    return n;
+  }
+  int Count(uint32_t tag) {
+    int n = 0;
+    WalkRecords(Staff(), 0, [&](int, SymbolRecord* r) {
+      n += r->m_dwTag == tag;
+      return true;
+    });
+    return n;
+  }
+};
+
+// Each paste is heard where it is drawn, or refused with a message that leaves the score as it
+// was: four quarters pasted onto a measure's own notes, or into a measure too narrow for them
+// beside its music, had notes drawn there that never sounded.
+TEST_F(PasteHeard, EveryNoteAPasteDrawsIsHeardOrThePasteIsRefused) {
+  constexpr int kQ = 96;
+  constexpr char kNotHeard1[] =
+      "The copied music was not pasted: 1 of its notes would not be heard where they fall, beside the music "
+      "already there. Paste Replace puts it in place of that music.";
+  constexpr char kNotHeard2[] =
+      "The copied music was not pasted: 2 of its notes would not be heard where they fall, beside the music "
+      "already there. Paste Replace puts it in place of that music.";
+  constexpr char kNotHeard4[] =
+      "The copied music was not pasted: 4 of its notes would not be heard where they fall, beside the music "
+      "already there. Paste Replace puts it in place of that music.";
+  constexpr char kRunInto[] =
+      "The copied music was not pasted: pressed into the measure clicked, its chords would run into each other.";
+  constexpr char kTwoMeasures[] =
+      "The copied music was not pasted: it takes 2 measures, and the staff has 1 from the place clicked.";
+  const Measures trebleBefore{{1, {{0, 60}, {kQ, 62}, {2 * kQ, 64}, {3 * kQ, 65}}},
+                              {2, {{0, 67}, {2 * kQ, 69}}},
+                              {3, {{0, 71}, {2 * kQ, 72}}},
+                              {4, {{0, 74}}},
+                              {5, {{0, 76}}}};
+  const Measures bassBefore{
+      {1, {{0, 48}, {2 * kQ, 43}}}, {2, {{0, 48}}}, {3, {{0, 43}}}, {4, {{0, 48}}}, {5, {{0, 48}}}};
+  const struct {
+    const char* what;
+    int measures;       // copied from the treble's first measure on
+    int staff, system;  // where the click lands
+    int column;         // of the treble in that system: the click is just left of it
+    bool replace;
+    const char* message;                      // null: pasted
+    std::vector<std::pair<int, int>> second;  // pasted: the treble's second measure
+  } cases[] = {
+      {"onto the first measure's own notes", 1, 0, 0, 0, false, kNotHeard2, {}},
+      {"into a middle measure",
+       1,
+       0,
+       0,
+       4,
+       false,
+       nullptr,
+       {{0, 60}, {0, 67}, {kQ, 62}, {2 * kQ, 64}, {2 * kQ, 69}, {3 * kQ, 65}}},
+      {"on a middle measure's last beat", 1, 0, 0, 5, false, kRunInto, {}},
+      {"into the last measure of a system", 1, 0, 0, 6, false, kNotHeard1, {}},
+      {"across a system break", 2, 0, 0, 6, false, kTwoMeasures, {}},
+      {"across a system break, replacing", 2, 0, 0, 6, true, kTwoMeasures, {}},
+      {"into the score's last measure", 1, 0, 1, 1, false, kRunInto, {}},
+      // The bass's whole note and four quarters beside it: none of the four was heard.
+      {"onto the grey bass staff", 1, 1, 0, 4, false, kNotHeard4, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    ASSERT_EQ(NotesByMeasure(1), trebleBefore);
+    ASSERT_EQ(NotesByMeasure(2), bassBefore);
+    ASSERT_TRUE(Enter(0, 0));
+    SelectVoiceRange(Staff(), Nth(kTagChordColumn, 0), Nth(kTagBarline, c.measures - 1), nullptr, true, true);
+    ASSERT_TRUE(Route(ID_EDIT_COPY));
+    const std::string before = Bytes();
+    const size_t shown = m_harness->Ui().Messages().size();
+    Use(kModeInsert, 0);
+    ASSERT_TRUE(Route(c.replace ? ID_EDIT_PASTE_REPLACE : ID_EDIT_PASTE));
+    Click(OnStaff(c.staff, c.system, ColumnRect(0, c.system, c.column).left - 3));
+    EXPECT_EQ(DrawnNotes(), int(Played().size())) << "every note drawn is heard";
+    if (c.message) {
+      ASSERT_EQ(m_harness->Ui().Messages().size(), shown + 1);
+      EXPECT_EQ(m_harness->Ui().Messages().back().text, c.message);
+      EXPECT_EQ(FirstDifference(Bytes(), before), "same");
+      EXPECT_EQ(NotesByMeasure(1), trebleBefore);
+      EXPECT_FALSE(Doc().CanEditRedo()) << "a refused paste cannot be redone";
+    } else {
+      EXPECT_EQ(m_harness->Ui().Messages().size(), shown);
+      Measures treble = trebleBefore;
+      treble[2] = c.second;
+      EXPECT_EQ(NotesByMeasure(1), treble);
+    }
+    EXPECT_EQ(NotesByMeasure(2), bassBefore);
+  }
+}
+
 }  // namespace
 }  // namespace vuvoze::test
