@@ -31,6 +31,8 @@ void CNoteweaveApp::OnScoreStructure(uint32_t) {
   if (dlg.DoModal() == IDC_OK) {
     CScoreStructure structure;
     BuildScoreStructure(sources, dlg.m_Initial, structure);
+    // Open scores the user left as they were are not copied into new unsaved ones.
+    structure.m_Documents = DocumentsToMake(structure, doc);
     CStructureBuilder builder;
     builder.RunForEachDocument(structure, [this](INewScoreBuilder& b) {
       NewScoreFromBuilder(b, kSourceScoreStructure);

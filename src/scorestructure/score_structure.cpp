@@ -1,5 +1,6 @@
 #include "scorestructure/score_structure.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "convert/voice_settings.h"
@@ -32,6 +33,29 @@ auto Lookup(const Map& map, int key) {
   const auto it = map.find(key);
   if (it == map.end()) throw std::invalid_argument("structure item has no source");
   return it->second;
+}
+
+// The items of column c whose parent is `parent`, in row order.
+std::vector<const StructureItem*> ChildrenOf(const StructureGrid& grid, int c, int parent) {
+  std::vector<const StructureItem*> out;
+  for (const StructureItem& item : grid.m_aColumns[c].m_aItems)
+    if (item.m_nParent == parent) out.push_back(&item);
+  std::stable_sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->m_nRow < b->m_nRow; });
+  return out;
+}
+
+// The item of column c and its descendants are the initial item `original` and its own, each
+// under its own name and in its own order.
+bool SameAsInitial(const StructureGrid& grid, const StructureGrid& initial, int c, const StructureItem& item,
+                   const StructureItem& original) {
+  if (item.m_nOrigin != original.m_nId || item.m_strName != original.m_strName) return false;
+  if (c + 1 >= kStructureColumns) return true;
+  const auto now = ChildrenOf(grid, c + 1, item.m_nId);
+  const auto before = ChildrenOf(initial, c + 1, original.m_nId);
+  if (now.size() != before.size()) return false;
+  for (size_t i = 0; i < now.size(); ++i)
+    if (!SameAsInitial(grid, initial, c + 1, *now[i], *before[i])) return false;
+  return true;
 }
 
 }  // namespace
@@ -180,6 +204,16 @@ void CStructureSources::FillDocument(StructureGrid& grid, CEMFDoc* doc, const CI
 
 // ---- the description ------------------------------------------------------------------------
 
+std::vector<StructureDocument> DocumentsToMake(const CScoreStructure& structure, const CEMFDoc* active) {
+  std::vector<StructureDocument> out;
+  for (const StructureDocument& document : structure.m_Documents)
+    if (!document.m_bUnchanged) out.push_back(document);
+  if (out.empty())
+    for (const StructureDocument& document : structure.m_Documents)
+      if (document.m_pSourceDoc == active) out.push_back(document);
+  return out;
+}
+
 bool BuildScoreStructure(const CStructureSources& sources, const StructureGrid& grid, CScoreStructure& out) {
   const StructureGrid& initial = sources.m_Initial;
   const auto& documents = grid.m_aColumns[kColumnDocuments].m_aItems;
@@ -195,7 +229,11 @@ bool BuildScoreStructure(const CStructureSources& sources, const StructureGrid& 
     StructureDocument& document = out.m_Documents.emplace_back();
     document.m_nIndex = int(d);
     document.m_strName = documents[d].m_strName;
-    if (documents[d].m_nOrigin >= 0) document.m_pSourceDoc = Lookup(sources.m_DocumentMap, documents[d].m_nOrigin);
+    if (documents[d].m_nOrigin >= 0) {
+      document.m_pSourceDoc = Lookup(sources.m_DocumentMap, documents[d].m_nOrigin);
+      document.m_bUnchanged = SameAsInitial(grid, initial, kColumnDocuments, documents[d],
+                                            InitialItem(initial, kColumnDocuments, documents[d].m_nOrigin));
+    }
     for (const StructureItem& s : scoreParts) {
       if (s.m_nParent != documents[d].m_nId) continue;
       StructureScorePart& scorePart = document.m_ScoreParts.emplace_back();

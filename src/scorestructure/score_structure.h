@@ -72,6 +72,9 @@ struct StructureDocument {
   CEMFDoc* m_pSourceDoc = nullptr;
   std::vector<StructureScorePart> m_ScoreParts;
   std::string m_strName;
+  // The document's item and everything under it stand as the dialog showed them (same
+  // names, same items in the same order): the new score would only copy its source.
+  bool m_bUnchanged = false;
 
   CScoreEditor* GetSourceEditor() const;
 };
@@ -79,6 +82,10 @@ struct StructureDocument {
 struct CScoreStructure {
   std::vector<StructureDocument> m_Documents;
 };
+
+// The documents of the structure that Apply to New makes: those the user changed; when none
+// was changed, the one whose source is `active` (the score the command was given in).
+std::vector<StructureDocument> DocumentsToMake(const CScoreStructure& structure, const CEMFDoc* active);
 
 // The score documents that Score Structure shows, in the order of the open documents.
 std::vector<CEMFDoc*> OpenScoreDocuments();
@@ -100,8 +107,9 @@ class CStructureSources {
   void FillDocument(StructureGrid& grid, CEMFDoc* doc, const CInstrumentNames& names);
 };
 
-// Appends one StructureDocument for every document item of grid (columns sorted by row).
-// Throws std::invalid_argument when an origin names no initial item. True.
+// Appends one StructureDocument for every document item of grid (columns sorted by row),
+// marking those left as they were. Throws std::invalid_argument when an origin names no
+// initial item. True.
 bool BuildScoreStructure(const CStructureSources& sources, const StructureGrid& grid, CScoreStructure& out);
 
 // The colour in which the score views draw voice v of staff entry `staff` of the part in

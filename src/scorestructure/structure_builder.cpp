@@ -24,6 +24,7 @@
 #include "store/signatures.h"
 #include "store/staff_scanners.h"
 #include "store/store.h"
+#include "store/text_pool.h"
 #include "store/undo_history.h"
 
 namespace vuvoze {
@@ -40,6 +41,23 @@ bool EnterPart(ScoreHeader* h, int row, int part) { return LeaveToHeader(h, row)
 
 bool EnterFirstStaffOf(ScoreHeader* h, int row, int part) {
   return EnterPart(h, row, part) && GoToPage(h, row, 0) && GoToSystem(h, row, 0) && GoToStaff(h, row, 0);
+}
+
+// The strings of the text records of the row's staff that stand wholly above it (their
+// bottom above its top line), with their offsets. On the first staff of a score's first
+// system these are the title band: title, subtitle, composer.
+std::vector<std::pair<int, std::string>> TextsAboveStaff(CStoreContext& context, ScoreHeader* h, int row) {
+  std::vector<std::pair<int, std::string>> out;
+  const StaffBlock* sb = GetStoreCursor(h, row)->m_pStaff;
+  if (!sb) return out;
+  const uint8_t* area = sb->RecordArea();
+  for (int at = 0; at <= sb->m_nLastRecord && area[at + kRecordLengthOffset]; at += area[at + kRecordLengthOffset]) {
+    const auto* r = reinterpret_cast<const SymbolRecord*>(area + at);
+    if (r->m_dwTag != kTagText || r->m_rcBounds.bottom >= 0) continue;
+    const char* text = CTextCursor(&context, row, at).GetText();
+    if (text && *text) out.push_back({at, text});
+  }
+  return out;
 }
 
 bool IsIdentity(const std::vector<int>& map) {
@@ -462,6 +480,65 @@ void CStructureBuilder::Tidy(CScoreContext& context) {
   EnableMidiSync(StoreOf(h), true);
 }
 
+// The titles of the sources (the texts above the first staff of their first system) belong
+// to the score, not to the staff that carried them: copied with that staff, they stood between
+// the staves when a part was put above it, and a duplicate of the staff drew them a second
+// time. They stand once, above the new score's first system.
+void CStructureBuilder::KeepTitlesAboveFirstSystem() {
+  std::vector<std::string> titles;
+  std::vector<CScoreEditor*> seen;
+  for (const StructureScorePart& scorePart : m_Current.m_ScoreParts)
+    for (const StructurePart& part : scorePart.m_Parts) {
+      int sourcePart = -1, staff = -1;
+      CScoreEditor* source = part.GetSourceEditor(&sourcePart, &staff);
+      if (!source || std::find(seen.begin(), seen.end(), source) != seen.end()) continue;
+      seen.push_back(source);
+      ScoreHeader* hs = source->m_pHeader;
+      CSavedRow keep(hs, kWalkRow);
+      if (EnterFirstStaffOf(hs, kWalkRow, 0))
+        for (auto& [at, text] : TextsAboveStaff(*source, hs, kWalkRow)) titles.push_back(text);
+    }
+  if (titles.empty()) return;
+  auto isTitle = [&titles](const std::string& text) {
+    return std::find(titles.begin(), titles.end(), text) != titles.end();
+  };
+  CScoreEditor& context = *m_pTarget->m_pEditor;
+  ScoreHeader* h = m_pTarget->GetEditorHeader();
+  if (!EnterFirstStaffOf(h, kEditRow, 0)) return;
+  const Rect16 first = GetStoreCursor(h, kEditRow)->m_pStaff->m_rcStaff;
+  bool placed = false;
+  for (auto& [at, text] : TextsAboveStaff(context, h, kEditRow)) placed = placed || isTitle(text);
+  const int staves = GetStaffCount(h, kEditRow);
+  for (int t = 1; t < staves; ++t) {
+    if (!EnterFirstStaffOf(h, kEditRow, 0) || !GoToStaff(h, kEditRow, t)) continue;
+    auto texts = TextsAboveStaff(context, h, kEditRow);
+    struct Moved {
+      Rect16 rect;
+      std::string text;
+      int style;
+    };
+    std::vector<Moved> moved;
+    // From the last, so that the offsets before it stay.
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+      if (!isTitle(it->second)) continue;
+      CTextCursor cursor(&context, kEditRow, it->first);
+      if (!placed) moved.push_back({cursor.GetRecord()->m_rcBounds, it->second, cursor.GetStyleIndex(false)});
+      cursor.DeleteText();
+    }
+    if (moved.empty()) continue;
+    placed = true;
+    EnterFirstStaffOf(h, kEditRow, 0);
+    for (const Moved& m : moved) {
+      CTextCursor cursor(&context, kEditRow, -1);
+      const Rect page{first.left + m.rect.left, first.top + m.rect.top, first.left + m.rect.right,
+                      first.top + m.rect.bottom};
+      const int at = cursor.Insert(page, m.text.c_str());
+      if (at >= 0) CTextCursor(&context, kEditRow, at).SetStyleIndex(m.style);
+    }
+  }
+  EnterFirstStaffOf(h, kEditRow, 0);
+}
+
 // ---- the whole score ------------------------------------------------------------------------
 
 bool CStructureBuilder::BuildScore(CEMFDoc& target) {
@@ -501,6 +578,7 @@ bool CStructureBuilder::BuildScore(CEMFDoc& target) {
   }
   if (target.m_bStructureEditFailed) return false;
   if (GetPartCount(h = target.GetEditorHeader()) > 1) UnifyStartTimeSignatures();
+  KeepTitlesAboveFirstSystem();
   h = target.GetEditorHeader();
   Tidy(*target.m_pEditor);
   for (int part : merged) {

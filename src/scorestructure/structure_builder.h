@@ -55,6 +55,7 @@ class CStructureBuilder : public INewScoreBuilder {
   bool SetUpScorePart(const StructureScorePart& entry);
   void ApplyPartEntries(const StructureScorePart& entry, int part);
   void UnifyStartTimeSignatures();
+  void KeepTitlesAboveFirstSystem();
   void Tidy(CScoreContext& context);
 
   // The merge of a score part from several sources into row 0's (new, empty) score part:

@@ -139,7 +139,13 @@ void CStructureBuilder::StartSystem(const MergedScorePart& merged) {
     const int q = StaffHeight(block) / 4;
     const int middle = (r.top + r.bottom) / 2;
     int clef = kDefaultClef, key = kDefaultKey, time = kDefaultTimeSignature;
-    if (const VoiceSource* s = merged.m_Staves[i].FirstValid()) {
+    // A staff that nothing fills (a part added in the dialog) opens as the nearest staff above
+    // it that has a source (whose settings it took), else the nearest below: a new part of a
+    // score in F major is in F major, and its measures are the others'.
+    const VoiceSource* s = merged.m_Staves[i].FirstValid();
+    for (int j = i - 1; !s && j >= 0; --j) s = merged.m_Staves[size_t(j)].FirstValid();
+    for (int j = i + 1; !s && j < staves; ++j) s = merged.m_Staves[size_t(j)].FirstValid();
+    if (s) {
       const MeasureCursor& c = s->m_Current;
       ScoreHeader* hs = c.m_pEditor->m_pHeader;
       CSavedRow keep(hs, kWalkRow);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -186,6 +187,69 @@ TEST_F(ScoreStructureTest, TheEditedGridDescribesTheNewScoresByTheInitialItemsSo
   grid.m_aColumns[kColumnVoices].m_aItems[0].m_nOrigin = 99;
   CScoreStructure broken;
   EXPECT_THROW(BuildScoreStructure(sources, grid, broken), std::invalid_argument);
+}
+
+// Apply to New makes a new score of each document the user changed and leaves the others
+// alone: an unchanged open score was copied into a new unsaved one. With nothing changed,
+// the score the command was given in is copied.
+TEST_F(ScoreStructureTest, ApplyToNewMakesOnlyTheScoresTheUserChanged) {
+  auto item = [](StructureGrid& g, int c, int id) -> StructureItem& {
+    return g.m_aColumns[c].m_aItems[g.m_aColumns[c].FindById(id)];
+  };
+  auto select = [&item](StructureGrid& g, int c, int id) {
+    g.DeselectAll();
+    item(g, c, id).m_wFlags |= kItemSelected;
+  };
+  // Ids: documents piano 0, flute 1; score parts 0, 1; parts Right 0, Left 1, Flute 2;
+  // voices 0 and 1 (Right), 2 (Left), 3 (Flute).
+  const struct {
+    const char* what;
+    std::function<void(StructureGrid&)> edit;
+    CEMFDoc* made;
+  } cases[] = {
+      {"nothing changed", [](StructureGrid&) {}, piano.get()},
+      {"a part added to the piano",
+       [&](StructureGrid& g) {
+         const int at = g.AddItem(kColumnParts, 2);
+         ASSERT_GE(at, 0);
+         g.m_aColumns[kColumnParts].m_aItems[at].m_nParent = 0;
+       },
+       piano.get()},
+      {"the piano's right hand duplicated",
+       [&](StructureGrid& g) {
+         select(g, kColumnParts, 0);
+         ASSERT_GE(g.DuplicateSelected(), 0);
+       },
+       piano.get()},
+      {"the piano's staves swapped",
+       [&](StructureGrid& g) { std::swap(item(g, kColumnParts, 0).m_nRow, item(g, kColumnParts, 1).m_nRow); },
+       piano.get()},
+      {"a voice of the piano's right hand removed",
+       [&](StructureGrid& g) {
+         select(g, kColumnVoices, 1);
+         g.RemoveSelected();
+       },
+       piano.get()},
+      {"the flute's part renamed", [&](StructureGrid& g) { item(g, kColumnParts, 2).m_strName = "Flute 1"; },
+       flute.get()},
+      {"the flute's score renamed", [&](StructureGrid& g) { item(g, kColumnDocuments, 1).m_strName = "Fl.vez"; },
+       flute.get()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StructureGrid grid;
+    CStructureSources sources(grid, Docs(), names);
+    grid.m_nVisibleColumns = 4;
+    grid.Arrange();
+    c.edit(grid);
+    grid.Arrange();
+    CScoreStructure structure;
+    ASSERT_TRUE(BuildScoreStructure(sources, grid, structure));
+    ASSERT_EQ(structure.m_Documents.size(), 2u) << "both documents are still described";
+    const std::vector<StructureDocument> made = DocumentsToMake(structure, piano.get());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].m_pSourceDoc, c.made);
+  }
 }
 
 TEST_F(ScoreStructureTest, InsertedItemsHaveNoSource) {

@@ -24,6 +24,7 @@
 #include "store/header_versions.h"
 #include "store/measure_numbers.h"
 #include "store/signatures.h"
+#include "store/text_pool.h"
 #include "structure_build_fixture.h"
 
 namespace vuvoze::test {
@@ -375,6 +376,101 @@ TEST_F(StructurePlayTest, EveryStaffPlaysItsSourceStaffsNotesDuplicatesIncluded)
           EXPECT_NEAR(start.chord, was.chord, 10) << "the first measure's chords stay where they stood";
         }
       }
+  }
+}
+
+// A part added in the dialog (Add > Part, no source) takes the key, clef and time of the
+// staff beside it in every system, and a note on it plays in that key: it had no key
+// signature (an F on it played F natural in G major) and, as the last staff, left the new
+// score without its time signature.
+TEST_F(StructurePlayTest, APartAddedInTheDialogTakesTheScoresKeyClefAndTime) {
+  CEMFDoc* p = piano.get();
+  constexpr int kTopLineStep = 4;  // half spaces above the middle line: F in the treble clef
+  constexpr int kFSharp5 = 78;
+  const struct {
+    const char* name;
+    std::vector<StructurePart> parts;
+    int added;                // the new staff
+    std::vector<int> clefOf;  // the source staff whose clef each new staff shows
+  } cases[] = {
+      {"below the piano", {Part(p, 0, "Right", {0, 1}), Part(p, 1, "Left", {0}), StructurePart{}}, 2, {0, 1, 1}},
+      {"above the piano", {StructurePart{}, Part(p, 0, "Right", {0, 1}), Part(p, 1, "Left", {0})}, 0, {0, 0, 1}},
+  };
+  ScoreHeader* hs = p->GetEditorHeader();
+  std::vector<int> sourceClefs;
+  for (int staff : {0, 1}) {
+    ASSERT_TRUE(EnterStaff(hs, kWalkRow, 0, 0, 0, staff));
+    sourceClefs.push_back(StartOf(hs).clef);
+  }
+  ASSERT_NE(sourceClefs[0], sourceClefs[1]);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    made.clear();
+    Build(OneScore(c.parts));
+    ASSERT_EQ(made.size(), 1u);
+    ScoreHeader* h = made[0]->GetEditorHeader();
+    for (int system : {0, 1})
+      for (size_t k = 0; k < c.parts.size(); ++k) {
+        SCOPED_TRACE("system " + std::to_string(system) + ", staff " + std::to_string(k));
+        ASSERT_TRUE(EnterStaff(h, kWalkRow, 0, 0, system, int(k)));
+        const StaffStart start = StartOf(h);
+        EXPECT_EQ(start.clef, sourceClefs[size_t(c.clefOf[k])]);
+        EXPECT_EQ(start.sharps, 1);
+        if (system == 0) {
+          EXPECT_EQ(start.time, 4 << 8 | 3);
+        }
+      }
+    if (c.clefOf[size_t(c.added)] != 0) continue;
+    // An F written on the new treble staff sounds F sharp.
+    const size_t before = Tracks(*made[0]).size();
+    ASSERT_TRUE(AddNote(*made[0], c.added, 0, 500, kTopLineStep));
+    const std::vector<std::string> tracks = Tracks(*made[0]);
+    ASSERT_EQ(tracks.size(), before + 1);
+    EXPECT_EQ(tracks[size_t(c.added)].substr(0, 3), std::to_string(kFSharp5) + "@") << tracks[size_t(c.added)];
+  }
+}
+
+// The title above the piano's first staff stands once, above the new score's first staff,
+// whichever staff carried it: a part put above that staff had it drawn between the first two
+// staves, and a duplicate of the staff drew it a second time under the first.
+TEST_F(StructureBuildTest, TheTitleStandsOnceAboveTheFirstSystem) {
+  constexpr char kTitle[] = "Sonatina";
+  ScoreHeader* hs = piano->GetEditorHeader();
+  ASSERT_TRUE(EnterStaff(hs, kEditRow, 0, 0, 0, 0));
+  const Rect16 staff = hs->m_aRow[kEditRow].m_pStaff->m_rcStaff;
+  const Rect title{staff.left + 400, staff.top - 120, staff.left + 700, staff.top - 60};
+  ASSERT_GE(CTextCursor(piano->m_pEditor.get(), kEditRow, -1).Insert(title, kTitle), 0);
+  CEMFDoc* p = piano.get();
+  const struct {
+    const char* name;
+    std::vector<StructurePart> parts;
+  } cases[] = {
+      {"the piano as it stands", {Part(p, 0, "Right", {0, 1}), Part(p, 1, "Left", {0})}},
+      {"the upper staff duplicated",
+       {Part(p, 0, "Right", {0, 1}), Part(p, 0, "Right", {0, 1}), Part(p, 1, "Left", {0})}},
+      {"a part added above", {StructurePart{}, Part(p, 0, "Right", {0, 1}), Part(p, 1, "Left", {0})}},
+      {"the staves swapped", {Part(p, 1, "Left", {0}), Part(p, 0, "Right", {0, 1})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    made.clear();
+    Build(OneScore(c.parts));
+    ASSERT_EQ(made.size(), 1u);
+    ScoreHeader* h = made[0]->GetEditorHeader();
+    std::vector<std::string> where;  // "system/staff" of every title, and whether above it
+    ForEachStaff(h, kWalkRow, [&](int part, int page, int system, int t) {
+      ASSERT_TRUE(EnterStaff(h, kWalkRow, part, page, system, t));
+      for (int off : RecordOffsets(h, kWalkRow)) {
+        const auto* r = reinterpret_cast<const SymbolRecord*>(RecordAt(h, kWalkRow, off));
+        if (r->m_dwTag != kTagText) continue;
+        const char* text = CTextCursor(made[0]->m_pEditor.get(), kWalkRow, off).GetText();
+        if (text && std::string(text) == kTitle) {
+          where.push_back(std::to_string(system) + "/" + std::to_string(t) +
+                          (r->m_rcBounds.bottom < 0 ? " above" : ""));
+        }
+      }
+    });
+    EXPECT_EQ(where, std::vector<std::string>{"0/0 above"});
   }
 }
 
