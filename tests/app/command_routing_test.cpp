@@ -141,6 +141,10 @@ TEST_F(RoutingTest, UpdateHandlersEnableCheckAndDisable) {
   QAction* disabled = frame->CreateCommandAction(120, "disabled", frame);
   QAction* nobody = frame->CreateCommandAction(999, "nobody", frame);
   QAction* plain = frame->CreateCommandAction(103, "plain", frame);
+  // Items shown disabled before (as a bar's buttons are while no score is open): a handler
+  // that only checks its item, or has no update rule, enables it again.
+  ranged->setEnabled(false);
+  plain->setEnabled(false);
   for (QAction* a : {ranged, disabled, nobody, plain}) frame->UpdateAction(a);
   EXPECT_TRUE(ranged->isEnabled());
   EXPECT_TRUE(ranged->isChecked());

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "app/app_fixture.h"
+#include "app/main_bars.h"
 #include "app/mainframe.h"
 #include "document/emf_doc.h"
+#include "editor/score_editor.h"
 #include "midi/mid_doc.h"
 #include "platform/timing/midi_output.h"
 #include "platform/timing/timing_library.h"
@@ -240,6 +242,74 @@ TEST_F(ScorePointer, ASlurDraggedOverAGreyStaffIsDrawnOrSaysWhyNot) {
   const std::vector<std::string> texts = Texts();
   const bool told = !texts.empty() && texts.front().find("not the active one") != std::string::npos;
   EXPECT_NE(drawn, told) << "the slur is drawn over the grey staff, or the user is told why it is not";
+  Stop();
+}
+
+// The tool bars' editing buttons as a user meets them in a program started without a score:
+// greyed while nothing is open, then, once a score is opened, the VEZ bar's Insert, Change
+// and Delete by Group each enter their mode and show it checked; after Escape (which leaves
+// no tool chosen) the Text and Controllers bar's Lyric button takes the next click under a
+// note as the start of its syllable, and the letters typed go into it rather than to the
+// one-key commands.
+TEST_F(ScorePointer, TheToolBarsEditingButtonsWorkOnAScoreOpenedAfterTheStart) {
+  constexpr uint32_t kIdTextBar = 131, kLyricButton = 16530;
+  ASSERT_TRUE(Start());
+  App().RunIdle();
+  CToolBar& vez = *Frame().VezBar();
+  auto* text = dynamic_cast<CToolBar*>(Frame().GetBar(kIdTextBar));
+  ASSERT_NE(text, nullptr);
+  auto action = [](CToolBar& bar, uint32_t id) { return bar.ButtonAction(bar.CommandToIndex(id)); };
+  auto press = [&](CToolBar& bar, uint32_t id) {
+    QWidget* button = bar.widgetForAction(action(bar, id));
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    App().RunIdle();
+    return true;
+  };
+  ASSERT_TRUE(vez.isVisible());
+  EXPECT_FALSE(action(vez, 32834)->isEnabled()) << "no score is open";
+  CEMFDoc* score = OpenScore();
+  ASSERT_NE(score, nullptr);
+  ASSERT_NE(View(), nullptr);
+  App().RunIdle();
+  CPaletteSet& palettes = App().ViewServices().Palettes();
+  struct Case {
+    uint32_t id;
+    uint32_t mode;
+  };
+  const Case cases[] = {{32835, kModeChange}, {32836, kModeDeleteGroup}, {32834, kModeInsert}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    QAction* a = action(vez, c.id);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isEnabled());
+    ASSERT_TRUE(press(vez, c.id));
+    EXPECT_EQ(palettes.Mode() & kEditModeMask, c.mode);
+    EXPECT_TRUE(a->isChecked());
+    for (const Case& other : cases)
+      EXPECT_EQ(action(vez, other.id)->isChecked(), other.id == c.id) << other.id;
+  }
+
+  // Escape, then the Lyric button, a click under the treble's third note, and two letters.
+  QTest::keyClick(View(), Qt::Key_Escape);
+  ASSERT_TRUE(palettes.HasMode(kModeProperties));
+  ASSERT_TRUE(text->isVisible());
+  ASSERT_TRUE(press(*text, kLyricButton));
+  EXPECT_EQ(palettes.GetCurrentTool(), int(kLyricButton));
+  const QPoint head = HeadPoint(*score, 0, 2, 132);
+  const QPoint under = View()->PageToClient({0, kEditTrebleTop + 4 * kEditSpacing + 45, 0, 0}).topLeft();
+  const QPoint at(head.x(), under.y());
+  Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+  Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  CInPlaceTextEditor& edit = score->GetScoreEditor()->m_textEditor;
+  ASSERT_TRUE(edit.IsOpen()) << "the click under the note opened its syllable";
+  EXPECT_TRUE(edit.m_bLyric);
+  QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : View(), "mi");
+  QApplication::processEvents();
+  EXPECT_EQ(edit.GetEditText(), "mi");
+  EXPECT_EQ(palettes.GetCurrentTool(), int(kLyricButton)) << "no letter ran as a tool key";
   Stop();
 }
 

@@ -22,13 +22,19 @@ class CCmdUI {
  public:
   explicit CCmdUI(uint32_t id) : m_nID(id) {}
   virtual ~CCmdUI() = default;
-  virtual void Enable(bool on = true) { m_bEnabled = on; }
+  virtual void Enable(bool on = true) {
+    m_bEnabled = on;
+    m_bEnableChanged = true;
+  }
   // 0 clear, 1 checked (2, indeterminate, is shown as checked).
   virtual void SetCheck(int check = 1) { m_nCheck = check; }
   virtual void SetText(const QString& text) { m_strText = text; }
 
   uint32_t m_nID;
   bool m_bEnabled = true;
+  // Whether an update handler said enabled or not; one that only checks or relabels leaves
+  // the item enabled (its command has a handler), whatever state it showed before.
+  bool m_bEnableChanged = false;
   int m_nCheck = 0;
   QString m_strText;
 };

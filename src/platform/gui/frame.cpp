@@ -357,7 +357,9 @@ bool CMDIFrameWnd::RouteUpdate(uint32_t id, CCmdUI& ui) {
     handled = true;
   else if (app && app->OnCmdMsg(id, &ui))
     handled = true;
-  if (!handled) ui.Enable(false);
+  // A handled command is enabled unless its update handler said otherwise: a bar button
+  // disabled while no target had it (no score open) comes back when one has it.
+  if (!handled || !ui.m_bEnableChanged) ui.Enable(handled);
   return handled;
 }
 
