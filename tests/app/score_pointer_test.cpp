@@ -3,7 +3,9 @@
 // the pointer hands the output and channel of its first voice to MIDI thru.
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <bit>
 #include <chrono>
 #include <thread>
@@ -11,6 +13,9 @@
 #include "app/app_fixture.h"
 #include "app/main_bars.h"
 #include "app/mainframe.h"
+#include "app/modal_steps.h"
+#include "app/msgbox.h"
+#include "app/progress_dlg.h"
 #include "document/emf_doc.h"
 #include "editor/score_editor.h"
 #include "midi/mid_doc.h"
@@ -310,6 +315,74 @@ TEST_F(ScorePointer, TheToolBarsEditingButtonsWorkOnAScoreOpenedAfterTheStart) {
   QApplication::processEvents();
   EXPECT_EQ(edit.GetEditText(), "mi");
   EXPECT_EQ(palettes.GetCurrentTool(), int(kLyricButton)) << "no letter ran as a tool key";
+  Stop();
+}
+
+// The program's shortcuts work as soon as a message box is answered: Ctrl+O and Ctrl+V, typed
+// as the window system sends keys (to the window that has the keyboard), open a score and
+// start a paste with no click in the window first.
+TEST_F(ScorePointer, ShortcutsWorkAfterAMessageBoxWithoutAClick) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore();
+  ASSERT_NE(score, nullptr);
+  ASSERT_NE(View(), nullptr);
+  Frame().activateWindow();
+  View()->setFocus();
+  QApplication::processEvents();
+  // Something to paste: the whole score copied.
+  ASSERT_TRUE(Frame().route(ID_EDIT_SELECT_ALL));
+  ASSERT_TRUE(Frame().route(ID_EDIT_COPY));
+  CPaletteSet& palettes = App().ViewServices().Palettes();
+  auto type = [](Qt::Key key) {
+    // A user's key comes after the window system has settled which window has the keyboard.
+    WaitFor([] { return QGuiApplication::focusWindow() && QGuiApplication::focusWindow()->isVisible(); }, 1000);
+    QWindow* keyboard = QGuiApplication::focusWindow();
+    if (!keyboard || !keyboard->isVisible()) return false;
+    QTest::keyClick(keyboard, key, Qt::ControlModifier);
+    QApplication::processEvents();
+    return true;
+  };
+  auto opens = [&] {
+    const size_t asked = m_ui.FileRequests().size();
+    return type(Qt::Key_O) && m_ui.FileRequests().size() == asked + 1;
+  };
+  auto pastes = [&] {
+    const bool pasting = type(Qt::Key_V) && palettes.HasMode(kModePaste);
+    palettes.SetMode(kEditModeMask, kModeInsert);
+    return pasting;
+  };
+  ASSERT_TRUE(opens()) << "before any message box";
+  ASSERT_TRUE(pastes()) << "before any message box";
+
+  // A message box of the program, answered with its button or with Enter.
+  auto messageBox = [](bool enter) {
+    ModalSteps steps;
+    steps.Then<CMessageBoxDlg>([enter](CMessageBoxDlg& box) {
+      if (enter)
+        QTest::keyClick(&box, Qt::Key_Return);
+      else
+        QTest::mouseClick(dynamic_cast<QPushButton*>(box.item(IDC_OK)), Qt::LeftButton);
+    });
+    steps.Start();
+    CQtUserInterface real;
+    real.MessageBox("The score was saved.", "Vuvoze", kMbOk | kMbIconInformation);
+    QApplication::processEvents();
+    return steps.Done() == 1;
+  };
+  struct Case {
+    const char* after;
+    std::function<bool(bool)> close;
+    bool how;
+  };
+  const Case cases[] = {{"a message box answered with its button", messageBox, false},
+                        {"a message box answered with Enter", messageBox, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    ASSERT_TRUE(c.close(c.how));
+    EXPECT_TRUE(opens()) << "Ctrl+O";
+    ASSERT_TRUE(c.close(c.how));
+    EXPECT_TRUE(pastes()) << "Ctrl+V";
+  }
   Stop();
 }
 

@@ -1,6 +1,10 @@
 #include "platform/gui/winapp.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <filesystem>
 
@@ -55,6 +59,7 @@ class CWinApp::Filter final : public QObject {
   explicit Filter(CWinApp& app) : m_app(app) {}
   bool eventFilter(QObject* receiver, QEvent* event) override {
     if (AsksForIdle(event->type())) m_app.RequestIdle();
+    if (event->type() == QEvent::Hide) m_app.KeyboardBackAfterHiding(receiver);
     return m_app.Guarded([&] { return m_app.PreTranslateMessage(receiver, event); }, true);
   }
 
@@ -99,6 +104,23 @@ void CWinApp::Detach() {
   if (m_pFilter && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(m_pFilter.get());
   m_pFilter.reset();
   m_pIdleTimer.reset();
+}
+
+void CWinApp::KeyboardBackAfterHiding(QObject* hidden) {
+  auto* w = qobject_cast<QWidget*>(hidden);
+  if (!w || !w->isWindow() || !m_pMainWnd || w == m_pMainWnd) return;
+  // Only a window that had the keyboard hands it on: the program never takes the keyboard
+  // from another program.
+  if (!w->windowHandle() || w->windowHandle() != QGuiApplication::focusWindow()) return;
+  QPointer<QWidget> main = m_pMainWnd;
+  QTimer::singleShot(0, main, [main] {
+    if (!main || !main->isVisible() || QApplication::activePopupWidget()) return;
+    if (QWindow* focus = QGuiApplication::focusWindow(); focus && focus->isVisible()) return;
+    // A dialog still open under the one that went keeps the keyboard, else the main window.
+    QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main.data();
+    target->activateWindow();
+    if (QWidget* f = target->focusWidget()) f->setFocus(Qt::ActiveWindowFocusReason);
+  });
 }
 
 void CWinApp::RequestIdle() {

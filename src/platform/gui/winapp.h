@@ -49,6 +49,11 @@ class CWinApp : public CCmdTarget {
   void Detach();
   // Asks for an idle pass once the queue is empty.
   void RequestIdle();
+  // A window of the program that had the keyboard is hiding (a message box answered, a menu
+  // closed): when no other visible window has taken the keyboard by the next turn of the
+  // event loop, the main window (or the modal dialog still open) gets it back, so that the
+  // shortcuts work at once, without a click in the window first.
+  void KeyboardBackAfterHiding(QObject* hidden);
   // Runs the idle passes now (tests; the progress dialog's pump).
   void RunIdle();
 
