@@ -1116,6 +1116,14 @@ constexpr StringEntry kStrings[] = {
     {65351, "Nothing is printed on %1: the page is blank. It was not recognised."},
     {65352, "Recognition failed for this page: %1."},
     {65363, "The mark was not placed: the click lies beside the staff, where it has no measure."},
+    {65370, "%1 was not placed: there is no note at the click. Click on the note's head or stem; the mark goes on the "
+            "side of the note where you click."},
+    {65371, "%1 was not drawn: the band does not meet the chords it needs on the staff. Drag it over the notes it "
+            "spans, from the first to the last."},
+    {65372, "%1 was not drawn: drag it along the staff, from where the pedal goes down to where it comes up."},
+    {65373, "%1 was not placed: the click is not in a measure of the staff where it can stand."},
+    {65374, "Nothing was changed: there is no %1 at the click."},
+    {65375, "Nothing was deleted: there is no %1 at the click."},
     {65380, "%1: %2"},
     {65381, "please enter an integer between %1 and %2."},
     {65382, "please enter no more than %1 characters."},

@@ -29,6 +29,12 @@ namespace vuvoze {
 namespace {
 
 constexpr int kToolPedalWithMarks = 16534;
+// A pedal line dragged (nearly) level, less than this high in page units, takes hooks this
+// many line spaces high: the drag gives the line, not the hooks.
+constexpr int kLevelPedalHookUnits = 4;
+constexpr int kLevelPedalHookSpaces = 1;
+// "%1 was not drawn: drag it along the staff, from where the pedal goes down to where it comes up."
+constexpr uint32_t kIdsPedalNotDragged = 65372;
 constexpr uint8_t kPedalStyleOf16535 = 32;
 constexpr int kMarkingId = 16;
 // The settings byte with the playback of new trills.
@@ -120,11 +126,21 @@ int CScoreEditor::ApplyPedalTool(int toolId, Rect* rect, const CZoomRatio*) {
     CPedalGroup existing(this, kEditRow);
     const bool there = existing.FindAt(corner, kTagPedalLine) >= 0;
     if (editMode == kModeInsert && !there) {
+      // A line dragged level is the line itself: its hooks reach up from it a line space.
+      Rect drawn = range;
+      if (drawn.bottom - drawn.top < kLevelPedalHookUnits) {
+        CStaffGeometry g;
+        const int space = GetStaffGeometry(kEditRow, &g, nullptr) ? g.m_nLogSpacing : 0;
+        drawn.top = drawn.bottom - std::max(space * kLevelPedalHookSpaces, kLevelPedalHookUnits);
+      }
       CPedalGroup line(this, kEditRow);
-      const int at = line.Create(range, style);
+      const int at = line.Create(drawn, style);
       if (at >= 0) {
         if (mode & kModeHiddenSymbols) CPedalGroup(this, kEditRow, at).SetHidden(1);
         result = kToolChangedStaff;
+      } else {
+        // A level drag has its hooks by now: what fails is a click, or a drag too short for a line.
+        Refuse(kIdsPedalNotDragged);
       }
     } else {
       CPedalGroup line(this, kEditRow);

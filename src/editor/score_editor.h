@@ -167,6 +167,15 @@ class CScoreEditor : public CScoreContext {
   bool ApplyToolAndUpdate(int toolId, Rect* rect, const CZoomRatio* zoom);
   // The routine of the tool's family in the current edit mode; a ToolResult.
   int ApplyTool(int toolId, Rect* rect, const CZoomRatio* zoom);
+  // Why the last ApplyTool of a tool in Insert, Change or Delete by Group changed nothing:
+  // the id of a string whose %1 is the tool's name, for the view's status bar; 0 after a
+  // change, or in the other modes.
+  uint32_t m_nRefusal = 0;
+  // A family routine refusing the action with a reason more precise than its family's.
+  int Refuse(uint32_t why) {
+    m_nRefusal = why;
+    return kToolNothing;
+  }
   // A family routine: the tool id, the rectangle of the action, the view's zoom.
   using FamilyRoutine = int (CScoreEditor::*)(int toolId, Rect* rect, const CZoomRatio* zoom);
   // The family of a tool id (its name and routine; the routine null while the family's tools

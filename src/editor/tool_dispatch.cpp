@@ -75,6 +75,25 @@ const FamilyIds kFamilyIds[] = {
     {"metronome marks", [](int id) { return id == 16528; }, true},
 };
 
+// Why a tool changed nothing, by mode and family, when its routine gave no reason of its own
+// (string ids; %1 the tool's name).
+constexpr uint32_t kIdsRefusedNoNote = 65370;       // a mark that goes on a note, none there
+constexpr uint32_t kIdsRefusedFewChords = 65371;    // a band that misses the chords it spans
+constexpr uint32_t kIdsRefusedPlace = 65373;        // Insert: no place for it at the click
+constexpr uint32_t kIdsRefusedNoneToChange = 65374;
+constexpr uint32_t kIdsRefusedNoneToDelete = 65375;
+
+uint32_t FamilyRefusal(std::string_view family, uint32_t editMode) {
+  if (editMode == kModeChange) return kIdsRefusedNoneToChange;
+  if (editMode == kModeDeleteGroup) return kIdsRefusedNoneToDelete;
+  if (editMode != kModeInsert) return 0;
+  for (std::string_view onNote : {"articulations", "accidentals", "ties", "trills", "arpeggios", "glissandi"})
+    if (family == onNote) return kIdsRefusedNoNote;
+  for (std::string_view band : {"slurs", "hairpins", "tuplets", "line marks"})
+    if (family == band) return kIdsRefusedFewChords;
+  return kIdsRefusedPlace;
+}
+
 // The graph of the controller panes that a mark tool's success leaves stale: the staff's
 // velocity graph (dynamics, hairpins, crescendo lines and articulations change how its notes
 // play) or
@@ -154,6 +173,7 @@ bool CScoreEditor::ToolPlacesBesideStaff(int toolId) {
 }
 
 int CScoreEditor::ApplyTool(int toolId, Rect* rect, const CZoomRatio* zoom) {
+  m_nRefusal = 0;
   ScoreHeader* h = GetScore();
   ScoreMidi().BuildScoreMidiIfNeeded(m_pStore, h);
   const uint32_t mode = GetPaletteMode();
@@ -175,6 +195,7 @@ int CScoreEditor::ApplyTool(int toolId, Rect* rect, const CZoomRatio* zoom) {
   if (editMode == kModeEditShape && m_nShapeItem >= 0 && !family->routine) return PlaceShapeItem();
   if (!family->routine) return kToolNothing;
   const int result = (this->*family->routine)(toolId, rect, zoom);
+  if (result <= 0 && !m_nRefusal) m_nRefusal = FamilyRefusal(family->name, editMode);
   if (result > 0) {
     const StaleGraph stale = GraphStaleAfter(family->name, toolId);
     if (stale == kVelocityGraph) RedrawStaffPanes();

@@ -424,6 +424,10 @@ class CEMFView : public CView, public IEditorView {
   bool AutoScrollStep(const QPoint& client);
   void ShowPointStatus(const Point& page);
   void ShowBandStatus(const Rect& band);
+  // Says in the status bar why the tool's click or drag changed nothing (why: the editor's
+  // string id, %1 the tool's name); why 0 clears a reason shown before.
+  void ShowToolRefusal(uint32_t why, int tool);
+  bool m_bRefusalShown = false;
   // The ledger feedback follows the pointer while a note or rest tool inserts notes.
   void TrackLedgerFeedback(const QPoint& client);
   // The client area the ledger strokes can cover now; empty when none are shown.

@@ -22,9 +22,11 @@
 #include "editor/score_selection.h"
 #include "editor/stem_commands.h"
 #include "editor/text_layout.h"
+#include "platform/core/resources.h"
 #include "platform/core/ui.h"
 #include "platform/gfx/clipboard_data.h"
 #include "platform/gfx/draw_context.h"
+#include "platform/gui/bars.h"
 #include "platform/gui/winapp.h"
 #include "scorecontext/score_controllers.h"
 #include "store/row_guards.h"
@@ -59,6 +61,9 @@ constexpr int kAddClickSize = 8;
 constexpr int kToolLegato = 16436;
 // "The slur was dragged over a staff that is not the active one ..."
 constexpr uint32_t kIdsSlurOnInactiveStaff = 65343;
+// The status bar's message pane and its idle text.
+constexpr int kMessagePane = 0;
+constexpr uint32_t kIdsReady = 57345;
 
 // The tools whose marks take their extent from the chords selected on the staff: Legato, the
 // two hairpins and the line marks (ottava lines, ritenuto, accelerando, the worded crescendo and
@@ -472,6 +477,7 @@ bool CEMFView::InsertAtRect(const Rect& rect) {
   Rect r = rect;
   const int tool = m_palettes.GetCurrentTool();
   const bool done = ed->ApplyToolAndUpdate(tool, &r, &m_zoomRatio);
+  ShowToolRefusal(done ? 0 : ed->m_nRefusal, tool);
   if (!done) return false;
   m_doc.SetModifiedFlag(true);
   RedrawPageArea(r);
@@ -483,6 +489,14 @@ bool CEMFView::InsertAtRect(const Rect& rect) {
       m_palettes.SelectTool(kToolRightBeam);
   }
   return true;
+}
+
+void CEMFView::ShowToolRefusal(uint32_t why, int tool) {
+  // The message pane says why the last click or drag did nothing, until the next one that
+  // does something puts it back to its idle text.
+  const std::string text = why ? FormatString(why, {ToolTipText(tool)}) : LoadString(kIdsReady);
+  if (why || m_bRefusalShown) SetMainStatusText(kMessagePane, QString::fromStdString(text));
+  m_bRefusalShown = why != 0;
 }
 
 bool CEMFView::BandMeetsActiveStaff(const Rect& band) {

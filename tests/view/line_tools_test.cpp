@@ -110,6 +110,31 @@ TEST_F(SpanTools, APedalLineWorksThePedalAndGoesAsAWhole) {
   EXPECT_EQ(ControllerString(Sequence(), 64), plain);
 }
 
+// A pedal line is a level line: dragged perfectly level it is drawn, its hooks reaching a line
+// space up from where it was dragged, and it works the pedal; a click that drags nothing is
+// refused with the reason in the status bar.
+TEST_F(SpanTools, APedalLineDraggedLevelIsDrawnWithItsHooksAndAClickSaysWhyNot) {
+  const std::string plain = ControllerString(Sequence(), 64);
+  Use(kModeInsert, 16534);
+  Enter(1);
+  const int y = kEditBassTop + 4 * kEditSpacing + 60;
+  Drag({StemPoint(1, 0).x - 10, y}, {StemPoint(1, 2).x + 10, y});
+  ASSERT_EQ(Count(1, kTagPedalLine), 1) << "the level drag drew a pedal line";
+  Enter(1);
+  const Rect line = PageRect(Nth(kTagPedalLine));
+  EXPECT_EQ(line.bottom, y) << "the line where it was dragged";
+  EXPECT_EQ(line.bottom - line.top, kEditSpacing) << "hooks a line space high";
+  EXPECT_NE(ControllerString(Sequence(), 64), plain) << "it works the pedal";
+  EXPECT_FALSE(m_harness->StatusBar().GetPaneText(0).contains("not drawn"));
+  const std::string before = Bytes();
+  Enter(1);
+  Click({StemPoint(1, 3).x, y});
+  EXPECT_EQ(Count(1, kTagPedalLine), 1);
+  EXPECT_TRUE(Bytes() == before);
+  EXPECT_EQ(m_harness->StatusBar().GetPaneText(0).toStdString(),
+            "Pedal was not drawn: drag it along the staff, from where the pedal goes down to where it comes up.");
+}
+
 TEST_F(SpanTools, ATrillNeedsAChordAtItsCornerAndTakesTheDefaultPlayback) {
   const uint8_t playback = ScoreDocSettings(Doc().GetScoreStore())[98];
   const size_t plainNotes = Played().size();
