@@ -257,6 +257,8 @@ void CProgramSequencer::PostScoreCommand(CDocumentBase& score, uint32_t command)
   QTimer::singleShot(0, view, [view, command] { view->OnCmdMsg(command, nullptr); });
 }
 
+bool CProgramSequencer::SaveSequenceAs(CMidDoc& doc) { return SaveDocument(doc, true); }
+
 bool CProgramSequencer::RunFileSettingsDialog(CMidDoc&, FileSettingsValues& values) {
   CNoteweaveApp* app = CNoteweaveApp::Get();
   CFileSettingsDlg dlg(values, app ? app->m_pMainFrame : nullptr);

@@ -58,6 +58,8 @@ class CProgramSequencer final : public ISequencerHooks, public ISequencerUi {
   void PostScoreCommand(CDocumentBase& score, uint32_t command) override;
   bool RunFileSettingsDialog(CMidDoc& doc, FileSettingsValues& values) override;
   bool RunProgramChangeDialog(CMidDoc& doc, ProgramChangeValues& values) override;
+  // File > Save As of the sequence: a MIDI file under a name the user gives.
+  bool SaveSequenceAs(CMidDoc& doc) override;
 
   // The sequence the transport bar drives: the active document when it is a sequence, else
   // the one that last showed the bar, while it is open; null when none.

@@ -253,9 +253,9 @@ void CNoteweaveApp::OnUpdateScoreStop(CCmdUI& ui) {
 void CNoteweaveApp::OnScoreRefreshMidi(uint32_t) {
   CEMFDoc* score = ActiveScore();
   if (!score) return;
-  ScoreHeader* h = score->GetEditorHeader();
-  if (!ScoreMidi().GetScoreMidDoc(score->GetScoreStore(), h, true)) return;
-  ScoreMidi().RebuildScoreMidi(h, kSequenceRow, kWholeScoreCaption);
+  // Edits made by hand in the sequence's windows are not dropped without a question.
+  if (CMidDoc* doc = ScoreMidi().GetScoreMidDoc(score->GetScoreStore(), score->GetEditorHeader(), true))
+    doc->RefreshFromScore(true, true);
 }
 
 void CNoteweaveApp::OnUpdateScoreCommand(CCmdUI& ui) { ui.Enable(ActiveScore() != nullptr); }
@@ -271,6 +271,9 @@ void CNoteweaveApp::OnScorePlaybackOption(uint32_t id) {
                        : nullptr;
   // A rebuild moves the measures in time: the play range keeps its measures.
   CMidDoc* doc = h ? ActiveScoreSequence(false) : nullptr;
+  // A sequence edited by hand is rebuilt only when the user lets its edits go; the choice is
+  // stored either way.
+  if (doc && !doc->MayDropHandEdits(true)) h = nullptr, doc = nullptr;
   int first = 0, last = 0;
   if (doc && id == ID_LOCK_TO_TIME_SIGNATURE) PlayMeasuresOf(*doc, &first, &last);
   ScoreMidi().SetPlaybackOption(c->option, value, h, kSequenceRow, kWholeScoreCaption);

@@ -218,6 +218,10 @@ class CMidDoc : public CDocumentBase {
   // Builds the sequence again from its score, asking first when it was edited by hand;
   // 0 when nothing was done.
   int RefreshFromScore(bool ask, bool makeRefreshDefault);
+  // Before the sequence of a score is built again: when it was edited by hand, asks whether to
+  // save it as a MIDI file first (Save As), to drop the edits, or to keep the sequence. True
+  // when the rebuild may go on; a standing sequence, or one not edited, asks nothing.
+  bool MayDropHandEdits(bool refreshIsDefault);
   CDocumentBase* GetScoreDocument();
   // Rebuilds the measure map from the song; 0 when it cannot be built.
   int RebuildMeasureMap();

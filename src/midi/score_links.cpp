@@ -152,18 +152,27 @@ CDocumentBase* CMidDoc::GetScoreDocument() {
   return SequencerHooks().GetScoreDocument(*this);
 }
 
+bool CMidDoc::MayDropHandEdits(bool refreshIsDefault) {
+  if (!m_pLinkedScore || !IsModified()) return true;
+  IUserInterface::Labels labels{LoadString(kStrSaveAsMidi), LoadString(kStrRefreshAndContinue),
+                                LoadString(kStrKeepMidi)};
+  const int defButton = refreshIsDefault ? 2 : 1;
+  const unsigned style = kMbYesNoCancel | kMbIconQuestion | (refreshIsDefault ? kMbDefButton2 : 0);
+  const int answer = Ui().LabelledMessageBox(LoadString(kStrRefreshQuestion), LoadString(kStrAppTitle), {}, style,
+                                             labels, defButton, 7, nullptr);
+  if (answer == kIdNo) return true;  // Refresh and Continue
+  // Save as MIDI keeps the edits in a file the user names first; cancelling that keeps them
+  // here.
+  if (answer == kIdYes) return SequencerUi().SaveSequenceAs(*this);
+  return false;  // Keep MIDI, or the box closed
+}
+
 int CMidDoc::RefreshFromScore(bool ask, bool makeRefreshDefault) {
   if (!m_pLinkedScore) return 0;
   int32_t punchIn = m_nPunchIn, punchOut = m_nPunchOut;
-  if (ask && IsModified()) {
-    IUserInterface::Labels labels{LoadString(kStrSaveAsMidi), LoadString(kStrRefreshAndContinue),
-                                  LoadString(kStrKeepMidi)};
-    int answer = Ui().LabelledMessageBox(LoadString(kStrRefreshQuestion), LoadString(kStrAppTitle), {}, kMbYesNoCancel,
-                                         labels, makeRefreshDefault ? 2 : 1, 7, nullptr);
-    if (answer != kIdYes && answer != kIdNo) return 0;  // Keep MIDI, or the box closed
-    if (answer == kIdYes && !SequencerUi().SaveSequenceAs(*this)) return 0;
-  }
+  if (ask && !MayDropHandEdits(makeRefreshDefault)) return 0;
   if (!ScoreMidi().RebuildFromScore(*this)) return 0;
+  BuildLyricTables();
   SetModifiedFlag(false);
   m_nPunchIn = punchIn;
   m_nPunchOut = punchOut;

@@ -254,6 +254,97 @@ TEST_F(ScorePlay, PlaybackOptionsShowTheirChoiceAndRebuildTheSequence) {
   Stop();
 }
 
+// Edits made by hand in the score's sequence are not dropped without a question: Refresh MIDI
+// and a playback option that rebuilds the sequence ask "Save as MIDI", "Refresh and Continue"
+// or "Keep MIDI", and each answer does what it says. Save as MIDI writes the edited sequence
+// to the file the user names, then refreshes; cancelling its file dialog keeps the edits.
+TEST_F(ScorePlay, ARebuildOfASequenceEditedByHandAsksFirstAndEachAnswerDoesWhatItSays) {
+  constexpr uint32_t ID_PIANO_ROLL = 33131, ID_SELECT_ALL = 57642, ID_DELETE = 57632;
+  const std::string fromScore = "60@0+96 62@96+96 64@192+96 65@288+96 67@384+384";
+  const struct {
+    const char* name;
+    uint32_t command;  // what rebuilds the sequence
+    int answer;        // the button pressed; 0: no question expected (nothing edited)
+    bool edit;
+    std::vector<std::string> saveAs;  // the file dialog's answer (none: cancelled)
+    bool saved;                       // a file holds the edited sequence
+    bool refreshed;                   // the sequence is the score's again
+  } cases[] = {
+      {"Refresh MIDI, not edited", ID_REFRESH_MIDI, 0, false, {}, false, true},
+      {"Refresh and Continue", ID_REFRESH_MIDI, kIdNo, true, {}, false, true},
+      {"Keep MIDI", ID_REFRESH_MIDI, kIdCancel, true, {}, false, false},
+      {"Save as MIDI", ID_REFRESH_MIDI, kIdYes, true, {"edited.mid"}, true, true},
+      {"Save as MIDI, file dialog cancelled", ID_REFRESH_MIDI, kIdYes, true, {}, false, false},
+      {"a playback option, Keep MIDI", ID_GRACE_ON_BEAT, kIdCancel, true, {}, false, false},
+      {"a playback option, Refresh and Continue", ID_GRACE_BEFORE_BEAT, kIdNo, true, {}, false, true},
+  };
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("staff treble time=4/4\nv1: c'4 d'4 e'4 f'4 | g'1\n");
+  ASSERT_NE(score, nullptr);
+  QMdiSubWindow* scoreWindow = Frame().MdiArea()->activeSubWindow();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame().MdiArea()->setActiveSubWindow(scoreWindow);
+    ASSERT_TRUE(Frame().route(ID_REFRESH_MIDI));
+    CMidDoc* sequence = SequenceOf(*score);
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_EQ(SequenceNotes(*sequence), fromScore);
+    ASSERT_FALSE(sequence->IsModified());
+    std::string edited = fromScore;
+    if (c.edit) {
+      // Every note of the staff's track deleted in its piano roll.
+      ASSERT_TRUE(Frame().route(ID_PIANO_ROLL));
+      ASSERT_TRUE(Frame().route(ID_SELECT_ALL));
+      ASSERT_TRUE(Frame().route(ID_DELETE));
+      edited = SequenceNotes(*sequence);
+      ASSERT_NE(edited, fromScore);
+      ASSERT_TRUE(sequence->IsModified());
+      Frame().MdiArea()->setActiveSubWindow(scoreWindow);
+    }
+    const std::filesystem::path out = m_dir / "edited.mid";
+    std::filesystem::remove(out);
+    m_ui.Clear();
+    if (c.answer) m_ui.Answer(c.answer);
+    if (c.answer == kIdYes) {
+      std::vector<std::string> files;
+      for (const std::string& f : c.saveAs) files.push_back((m_dir / f).string());
+      m_ui.AnswerFiles(files);
+    }
+    const size_t fileDialogs = m_ui.FileRequests().size();
+    ASSERT_TRUE(Frame().route(c.command));
+
+    if (!c.answer) {
+      EXPECT_TRUE(m_ui.Messages().empty());
+    } else {
+      ASSERT_EQ(m_ui.Messages().size(), 1u);
+      const ScriptedUi::Shown& asked = m_ui.Messages()[0];
+      EXPECT_EQ(asked.text,
+                "The MIDI sequence of this score was edited by hand. Refreshing it from the score drops those edits.");
+      EXPECT_EQ(asked.labels.first, "Save as MIDI");
+      EXPECT_EQ(asked.labels.second, "Refresh and Continue");
+      EXPECT_EQ(asked.labels.third, "Keep MIDI");
+      EXPECT_EQ(DefaultButton(asked.style), kIdNo) << "Refresh and Continue is the default button";
+    }
+    EXPECT_EQ(m_ui.FileRequests().size() - fileDialogs, c.answer == kIdYes ? 1u : 0u)
+        << "only Save as MIDI asks for a file";
+    EXPECT_EQ(std::filesystem::exists(out), c.saved);
+    if (c.saved) {
+      std::ifstream in(out, std::ios::binary);
+      EXPECT_EQ(NotesOfFile({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}), edited);
+    }
+    EXPECT_EQ(SequenceNotes(*sequence), c.refreshed ? fromScore : edited);
+    EXPECT_EQ(sequence->IsModified(), !c.refreshed);
+    // The next case starts from the score's sequence again.
+    sequence->SetModifiedFlag(false);
+    while (Frame().MdiArea()->subWindowList().size() > 1) {
+      Frame().MdiArea()->setActiveSubWindow(Frame().MdiArea()->subWindowList().back());
+      ASSERT_TRUE(Frame().route(57602));  // File > Close of the sequence's window
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  Stop();
+}
+
 // Window > MIDI Sequence opens the score's sequence as a document of its own, which File >
 // Save As writes as a MIDI file of the score's music; the window goes when its score closes.
 TEST_F(ScorePlay, TheSequenceOpensInItsOwnWindowAndSavesAsAMidiFile) {

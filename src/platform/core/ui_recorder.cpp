@@ -66,6 +66,14 @@ int ScriptedUi::CheckedMessageBox(const std::string& text, const std::string& ca
   return answer;
 }
 
+int ScriptedUi::LabelledMessageBox(const std::string& text, const std::string& caption, const std::string& checkText,
+                                   unsigned style, const Labels& labels, int, unsigned, bool* checked) {
+  const int answer = checkText.empty() ? MessageBox(text, caption, style)
+                                       : CheckedMessageBox(text, caption, checkText, style, checked);
+  m_shown.back().labels = labels;
+  return answer;
+}
+
 std::unique_ptr<IProgressDisplay> ScriptedUi::OpenProgress(const std::string& text, bool cancelable) {
   m_progress.push_back("open:" + text);
   auto display = std::make_unique<Display>(*this, cancelable);

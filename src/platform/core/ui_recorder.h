@@ -21,6 +21,7 @@ class ScriptedUi final : public IUserInterface {
     unsigned style = 0;
     int answer = 0;
     bool checkedAfter = false;
+    Labels labels;  // the buttons' own captions, when the box gave them
   };
 
   // The next message box is answered with `button`; a checked message box also leaves its
@@ -48,6 +49,9 @@ class ScriptedUi final : public IUserInterface {
   int MessageBox(const std::string& text, const std::string& caption, unsigned style) override;
   int CheckedMessageBox(const std::string& text, const std::string& caption, const std::string& checkText,
                         unsigned style, bool* checked) override;
+  int LabelledMessageBox(const std::string& text, const std::string& caption, const std::string& checkText,
+                         unsigned style, const Labels& labels, int defButton, unsigned enableMask,
+                         bool* checked) override;
   std::unique_ptr<IProgressDisplay> OpenProgress(const std::string& text, bool cancelable) override;
   void WaitCursor(bool begin) override { m_wait += begin ? 1 : -1; }
   std::vector<std::string> AskOpenFileNames(FileRequest& request) override;
