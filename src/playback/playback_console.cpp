@@ -349,6 +349,11 @@ int CPlaybackConsoleDlg::DisplayFactor() const {
 }
 
 void CPlaybackConsoleDlg::UpdateTempo() {
+  // Until something plays, the time base may still be the default one, or the one a rebuild
+  // of a score's sequence started from: what is shown is the song's tempo and metre at the
+  // position.
+  if (CSequencePlayback* playback = CSequencePlayback::Of(m_doc); !playback || !playback->IsBusy())
+    m_doc.m_Song.UpdateTimeBase(CurrentTime(), 0, 0, 0);
   m_nDenominatorCode = m_doc.m_nDenominator[1];
   m_dTempo = TempoOfTimeBase(m_doc.m_nTicksPerWhole[1], m_doc.m_nTicksPerSecond[1], m_nDenominatorCode);
   const int shown = int(std::lround(DisplayFactor() * m_dTempo));

@@ -476,7 +476,8 @@ void CTrackStrip::OnNotify(int code) {
       break;
     }
     case kNotifySlotName:
-      if (m_pNameLabel) m_pNameLabel->setText(QString::fromStdString(SlotName(*t)));
+      // The name the user sees is the edit's, not only the hidden label's.
+      Refresh(kStripName, kStripName);
       break;
     default:
       break;

@@ -40,6 +40,9 @@ class ConsoleHooks : public ISequencerHooks {
   void RefreshTrackStrips(CMidDoc&, uint16_t key, int first, int last) override {
     if (console && console->Panel()) console->Panel()->RefreshStrips(key, first, last);
   }
+  void NotifyTrackStrips(CMidDoc&, int code, int track, int channel) override {
+    if (console && console->Panel()) console->Panel()->NotifyStrips(code, track, channel);
+  }
   void UpdateConsolePosition(CMidDoc&) override {
     if (console) console->UpdatePosition();
   }
@@ -209,6 +212,62 @@ TEST_F(Console, GeneralTranspositionAndTempoChangeWhatIsPlayed) {
   EXPECT_EQ(onsets[2], 1000);
   EXPECT_EQ(onsets[3], 2000) << "one quarter a second at 60";
   EXPECT_EQ(m_console->Item<QLabel>(CPlaybackConsoleDlg::IDC_TEMPO_TEXT)->text(), QStringLiteral(" 60"));
+}
+
+// The console opens on the tempo of the song at the play position, in the metre's beat, not
+// on the 120 a play would only later have replaced.
+TEST_F(Console, OpensOnTheSongsTempoAtThePositionBeforeAnythingPlayed) {
+  auto timeSignature = [](uint8_t numerator, uint8_t power) {
+    return FileEvent{0, {0xFF, 0x58, 4, numerator, power, 24, 8}};
+  };
+  const struct {
+    const char* name;
+    std::vector<FileEvent> conductor;
+    int32_t position;  // kNoTime: none
+    const char* shown;
+  } cases[] = {
+      {"71 a minute", {Tempo(0, 845070)}, kNoTime, " 71"},
+      {"a quarter at 50 in 6/8 shows 100 eighths", {timeSignature(6, 3), Tempo(0, 1200000)}, kNoTime, "100"},
+      {"the second tempo, at the position after it",
+       {Tempo(0, 845070), Tempo(4 * kQuarter, 600000)},
+       5 * int32_t(kQuarter),
+       "100"},
+      {"the first tempo, at the position before the second",
+       {Tempo(0, 845070), Tempo(4 * kQuarter, 600000)},
+       2 * int32_t(kQuarter),
+       " 71"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_hooks.console = nullptr;
+    m_console.reset();
+    std::vector<FileEvent> notes = Notes({60, 62, 64, 65, 67, 69, 71, 72}, kQuarter);
+    Load(SmfFile({c.conductor, notes}));
+    m_doc->m_nPlayTime = c.position;
+    OpenConsole();
+    EXPECT_EQ(m_console->Item<QLabel>(CPlaybackConsoleDlg::IDC_TEMPO_TEXT)->text().toStdString(), c.shown);
+    EXPECT_EQ(m_console->Item<CVQScrollBar>(CPlaybackConsoleDlg::IDC_TEMPO)->GetScrollPos(), std::stoi(c.shown));
+  }
+}
+
+// A track renamed outside the console (Options > Track) shows its new name on its strip.
+TEST_F(Console, AStripTakesTheNewNameOfItsRenamedTrack) {
+  const Bytes name = {0xFF, 0x03, 7, 'S', 't', 'r', 'i', 'n', 'g', 's'};
+  std::vector<FileEvent> strings = {{0, name}};
+  for (const FileEvent& e : Notes({60, 62}, kQuarter)) strings.push_back(e);
+  Load(SmfFile({{Tempo(0, k120)}, strings}));
+  OpenConsole();
+  CTrackStrip* strip = Panel().FindStrip(1, 0);
+  ASSERT_NE(strip, nullptr);
+  ASSERT_EQ(strip->NameEdit()->text(), QStringLiteral("Strings"));
+  CMidiTrack& track = *m_doc->m_Song.m_Tracks[1];
+  TrackPropertiesValues values;
+  values.strName = "Violins";
+  track.ApplyProperties(values, "Strings");
+  EXPECT_EQ(strip->NameEdit()->text(), QStringLiteral("Violins"));
+  // Undone, the old name comes back on the strip too.
+  ASSERT_EQ(m_doc->OnEditUndo(), 1);
+  EXPECT_EQ(strip->NameEdit()->text(), QStringLiteral("Strings"));
 }
 
 // The console's own Play button, as the user clicks it: the song position follows the music
