@@ -457,7 +457,12 @@ int CScoreMidiService::ScoreTempo(CMidDoc& doc) {
 }
 
 void CScoreMidiService::SetScoreTempo(CMidDoc& doc, int tempo) {
-  if (ScoreHeader* h = ScoreOf(doc)) h->m_nTempo = int16_t(tempo);
+  ScoreHeader* h = ScoreOf(doc);
+  if (!h) return;
+  // Through the score's document: an undo step of the score, its mark and its sequence made
+  // again, and the document modified, so that the tempo is saved with it.
+  if (IScoreDocument* score = FindScoreDocument(h); score && score->ChangeScoreTempo(tempo)) return;
+  h->m_nTempo = int16_t(tempo);
 }
 
 bool CScoreMidiService::RebuildFromScore(CMidDoc& doc) {
@@ -473,6 +478,14 @@ bool CScoreMidiService::WriteTempoToScore(CMidDoc& doc) {
 
 bool CScoreMidiService::RestoreScoreTempoCurve(CMidDoc& doc, const std::vector<uint8_t>& curve) {
   return ChangeScoreTempoCurve(ScoreOf(doc), [&](CScoreEditor& editor) { return StoreTempoEvents(editor, curve); });
+}
+
+bool CScoreMidiService::ResetScoreVoices(CMidDoc& doc) {
+  ScoreHeader* h = ScoreOf(doc);
+  if (!h) return false;
+  vuvoze::AssignVoiceChannels(h);
+  vuvoze::ResetVoicePlayback(h);
+  return true;
 }
 
 void CScoreMidiService::TrackRenamedInScore(CMidDoc& doc, int track, const std::string& name) {

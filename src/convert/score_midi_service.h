@@ -128,6 +128,7 @@ class CScoreMidiService final : public IScoreMidi {
   std::vector<uint8_t> ScoreTempoCurve(CMidDoc& doc) override;
   bool WriteTempoToScore(CMidDoc& doc) override;
   bool RestoreScoreTempoCurve(CMidDoc& doc, const std::vector<uint8_t>& curve) override;
+  bool ResetScoreVoices(CMidDoc& doc) override;
 
  private:
   // The header of the score a sequence is paired with, its store made current; null for a

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "midi/mid_doc.h"
+#include "platform/core/document.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
 #include "playback/track_strip_panel.h"
+#include "scoremidi/score_midi_api.h"
 
 namespace vuvoze {
 namespace {
@@ -330,6 +332,10 @@ double CPlaybackConsoleDlg::TempoOfTimeBase(uint32_t ticksPerWhole, uint32_t tic
   return c < 2 ? double(q) / double(1u << (2 - c)) : double(q * (uint64_t(1) << (c - 2)));
 }
 
+uint32_t CPlaybackConsoleDlg::QuarterTempo(uint32_t micros) {
+  return micros ? uint32_t((60000000 + micros / 2) / micros) : 0;
+}
+
 uint32_t CPlaybackConsoleDlg::MicrosForTempo(double tempo, int c) {
   int64_t q = std::lround(tempo);
   if (c < 2)
@@ -379,7 +385,20 @@ void CPlaybackConsoleDlg::SetTempo(double shown, bool write) {
     m_doc.m_nTicksPerSecond[1] = uint32_t((uint64_t(m_doc.m_nTicksPerWhole[1]) * 250000 + u / 2) / u);
   m_pTempoText->setText(QString::asprintf("%3d", int(std::lround(shown))));
   m_pTempo->SetScrollPos(Clamp(int(std::lround(shown)), kTempoMin, kTempoMax), true);
-  if (write) m_doc.m_Song.SetTempo(u, CurrentTime());
+  if (!write) return;
+  // While the music plays, the tempo changes only what is heard.
+  const bool idle = !(playback && playback->IsBusy());
+  WriteTempo(u, CurrentTime(), idle && m_doc.MayDropHandEdits(true));
+}
+
+void CPlaybackConsoleDlg::WriteTempo(uint32_t micros, int32_t time, bool scoreMayRebuild) {
+  if (!m_doc.m_pLinkedScore) {
+    m_doc.m_Song.SetTempo(micros, time);
+    return;
+  }
+  // A score's sequence plays the score's tempo: the score takes it (one undo step of the
+  // score) and makes its sequence again, else the next rebuild would bring the old one back.
+  if (scoreMayRebuild) m_doc.SetScoreTempo(int(QuarterTempo(micros)));
 }
 
 void CPlaybackConsoleDlg::OnTempoScroll(int code, int pos) {
@@ -520,12 +539,21 @@ void CPlaybackConsoleDlg::RefreshStrips() {
 }
 
 void CPlaybackConsoleDlg::OnDefault() {
+  // A score's sequence is built again from the reset score at the end, which drops edits made
+  // by hand: asked before anything changes.
+  const bool rebuild = m_doc.MayDropHandEdits(true);
   const int32_t time = CurrentTime();
   m_doc.ResetChannelStates(true);
-  if (m_nOpeningTempo) m_doc.m_Song.SetTempo(MicrosForTempo(m_nOpeningTempo, m_nDenominatorCode), 0);
+  if (m_nOpeningTempo) WriteTempo(MicrosForTempo(m_nOpeningTempo, m_nDenominatorCode), 0, rebuild);
   m_doc.m_Song.UpdateTimeBase(time, 0, 0, 0);
   SetTempo(double(m_nOpeningTempo) * DisplayFactor(), false);
   m_doc.MidiMessage(kWordConsoleDefaults, 0);
+  // The score's voices take their defaults too, else its next rebuild brings the old
+  // channels, mutes and levels back.
+  if (ScoreMidi().ResetScoreVoices(m_doc)) {
+    if (CDocumentBase* score = m_doc.GetScoreDocument()) score->SetModifiedFlag(true);
+    if (rebuild) m_doc.RefreshFromScore(false, false);
+  }
   for (int p = 0; p < m_doc.Env().Devices.PortCount(); ++p)
     m_doc.Env().Devices.Port(p).aLevels[0] = m_doc.Env().Devices.Port(p).aLevels[1] = 100;
   ShowVolume();

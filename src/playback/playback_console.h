@@ -64,6 +64,8 @@ class CPlaybackConsoleDlg : public CDialog {
   static double TempoOfTimeBase(uint32_t ticksPerWhole, uint32_t ticksPerSecond, int denominatorCode);
   // Microseconds a quarter for a tempo of beats a minute of the beat of code c.
   static uint32_t MicrosForTempo(double tempo, int denominatorCode);
+  // Quarter notes a minute for microseconds a quarter, rounded (0 for 0).
+  static uint32_t QuarterTempo(uint32_t micros);
   // 2 in 2/2 time of a sequence linked to a score (the half note is shown as two beats).
   int DisplayFactor() const;
   double Tempo() const { return m_dTempo; }
@@ -78,7 +80,7 @@ class CPlaybackConsoleDlg : public CDialog {
   void OnDefault();
   void OnCloseButton();
   // Sets the tempo to value (beats a minute as shown), sending it to the timing library;
-  // write also puts a tempo event into the song.
+  // write also puts a tempo event into the song, and into a linked score (WriteTempo).
   void SetTempo(double shown, bool write);
 
   // Program hooks: the console is gone (closeConvert: the sequence has no open score, so it
@@ -96,6 +98,9 @@ class CPlaybackConsoleDlg : public CDialog {
 
  private:
   void BuildHeader();
+  // A tempo of micros a quarter from time on, kept: a tempo event in a sequence of its own;
+  // for a score's sequence the score's tempo, when it may make the sequence again.
+  void WriteTempo(uint32_t micros, int32_t time, bool scoreMayRebuild);
   void ShowVolume();
   void ShowPositionText(int32_t time);
   void RebuildPanel();

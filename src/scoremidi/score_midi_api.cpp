@@ -118,6 +118,7 @@ void IScoreMidi::WriteScoreGeneralValue(CMidDoc&, uint8_t) {}
 std::vector<uint8_t> IScoreMidi::ScoreTempoCurve(CMidDoc&) { return {}; }
 bool IScoreMidi::WriteTempoToScore(CMidDoc&) { return false; }
 bool IScoreMidi::RestoreScoreTempoCurve(CMidDoc&, const std::vector<uint8_t>&) { return false; }
+bool IScoreMidi::ResetScoreVoices(CMidDoc&) { return false; }
 void IScoreMidi::WriteScoreNoteVelocity(CMidDoc&, const CMidiEvent&) {}
 int IScoreMidi::ScoreVoiceOfTrack(CMidDoc&, int, int) { return -1; }
 int IScoreMidi::ScoreTempo(CMidDoc&) { return 0; }

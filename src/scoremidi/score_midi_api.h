@@ -321,6 +321,10 @@ class IScoreMidi {
   // Puts a tempo curve as ScoreTempoCurve gave it back into the score and has its controllers
   // and views show it; false when the score is not open. Inert: false.
   virtual bool RestoreScoreTempoCurve(CMidDoc& doc, const std::vector<uint8_t>& curve);
+  // The console's Default for the score's voices: every unlocked voice that holds notes gets a
+  // free channel again and every voice its default program, volume, pan, transposition and
+  // mute, with no solo; false when the sequence has no score. Inert: false.
+  virtual bool ResetScoreVoices(CMidDoc& doc);
 };
 
 // The installed implementation (never null).

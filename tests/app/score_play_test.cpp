@@ -27,6 +27,7 @@
 #include "app/transport_bar.h"
 #include "convert/piece.h"
 #include "convert/smf_notes.h"
+#include "convert/voice_settings.h"
 #include "dialogs/play_range_dlg.h"
 #include "dialogs/system_manager_dlg.h"
 #include "document/emf_doc.h"
@@ -37,6 +38,8 @@
 #include "platform/core/profile.h"
 #include "platform/gui/command.h"
 #include "platform/gui/doctemplate.h"
+#include "playback/console_controls.h"
+#include "playback/playback_console.h"
 #include "playback/sequence_playback.h"
 #include "playback/sequence_transport.h"
 #include "scorecontext/score_context.h"
@@ -686,6 +689,73 @@ TEST_F(ScorePlay, StepTimeRecordAsksForATrackAndItsProgramAndEndsOnTheSecondTime
   EXPECT_FALSE(sequence->m_bRecordMode);
   EXPECT_FALSE(playback->m_Recorder.m_bStepTime);
   EXPECT_FALSE(Checked(ID_STEP_TIME));
+  Stop();
+}
+
+// The console of a score's sequence changes the score with it: the tempo its slider sets, and
+// Default's tempo and voice settings, are what the next rebuild from the score plays.
+TEST_F(ScorePlay, TheConsolesTempoAndDefaultReachTheScoreAndOutliveARebuild) {
+  ASSERT_TRUE(Start());
+  CEMFDoc* score = OpenScore("tempo 100\nstaff treble time=4/4\nv1: c'4 d'4 e'4 f'4 | g'1\n");
+  ASSERT_NE(score, nullptr);
+  ASSERT_TRUE(Frame().route(ID_CONSOLE));
+  CMidDoc* sequence = SequenceOf(*score);
+  ASSERT_NE(sequence, nullptr);
+  CPlaybackConsoleDlg* console = App().Services().Sequencer().ConsoleOf(*sequence);
+  ASSERT_NE(console, nullptr);
+  auto shownTempo = [&] { return console->Item<QLabel>(CPlaybackConsoleDlg::IDC_TEMPO_TEXT)->text().toStdString(); };
+  auto songTempo = [&] {
+    uint32_t micros = 0;
+    sequence->m_Song.GetTempo(&micros, 0);
+    return micros;
+  };
+  auto refresh = [&] {
+    m_ui.Clear();
+    ASSERT_EQ(App().GetActiveDocument(), score);
+    ASSERT_TRUE(Frame().route(ID_REFRESH_MIDI));
+    EXPECT_TRUE(m_ui.Messages().empty()) << "what the console set is no hand edit to ask about";
+  };
+  ASSERT_EQ(shownTempo(), "100");
+  const uint32_t at71 = CPlaybackConsoleDlg::MicrosForTempo(71, 2), at100 = CPlaybackConsoleDlg::MicrosForTempo(100, 2);
+
+  // The slider let go at 71.
+  console->OnTempoScroll(kScrollThumbPosition, 71);
+  EXPECT_EQ(songTempo(), at71);
+  EXPECT_TRUE(score->IsModified());
+  refresh();
+  EXPECT_EQ(songTempo(), at71) << "the rebuild from the score brought the old tempo back";
+  EXPECT_EQ(shownTempo(), " 71");
+
+  // A voice muted and turned down in the score; Default gives it its default settings and the
+  // tempo the console opened with.
+  ScoreHeader* h = score->GetEditorHeader();
+  LeaveToHeader(h, kEditRow);
+  ASSERT_TRUE(GoToPart(h, kEditRow, 0));
+  ASSERT_TRUE(SetVoiceVolume(h, kEditRow, 0, 0, 40));
+  ASSERT_TRUE(SetVoiceMute(h, kEditRow, 0, 0, true));
+  refresh();
+  console = App().Services().Sequencer().ConsoleOf(*sequence);
+  ASSERT_NE(console, nullptr);
+  ASSERT_TRUE(console->findChild<QPushButton*>() != nullptr);
+  console->OnDefault();
+  // The score's voice as it stands now (the tempo made a new version of the score).
+  auto voiceNow = [&] {
+    VoiceInfo info;
+    ScoreHeader* now = score->GetEditorHeader();
+    LeaveToHeader(now, kEditRow);
+    EXPECT_TRUE(GoToPart(now, kEditRow, 0) && GetVoiceInfo(now, kEditRow, 0, 0, &info));
+    return info;
+  };
+  VoiceInfo info = voiceNow();
+  EXPECT_EQ(info.volume, kDefaultVoiceVolume);
+  EXPECT_EQ(info.muted, 0);
+  EXPECT_EQ(songTempo(), at100);
+  refresh();
+  info = voiceNow();
+  EXPECT_EQ(info.volume, kDefaultVoiceVolume);
+  EXPECT_EQ(info.muted, 0);
+  EXPECT_EQ(songTempo(), at100);
+  EXPECT_EQ(shownTempo(), "100");
   Stop();
 }
 
