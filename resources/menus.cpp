@@ -410,6 +410,12 @@ constexpr MenuItem kImageMenu[] = {
     1, 57665, "E&xit"                                                                            \
   }
 
+// The bars shown with the sequence frames, each shown again from their View menu once hidden.
+#define VUVOZE_SEQUENCE_BAR_ITEMS                                                                                   \
+  {1, 32912, "&Navigator"}, {1, 32838, "&VEZ Toolbar"}, {1, 32929, "&Midi Toolbar"}, {1, 32935, "Mini &Console"}, { \
+    1, 59393, "&Status Bar"                                                                                         \
+  }
+
 // 20483, 20752, 20753: the sequence frames of the piano roll, the event list and the overview.
 constexpr MenuItem kSequenceMenu[] = {
     VUVOZE_SEQUENCE_FILE_MENU,
@@ -434,9 +440,7 @@ constexpr MenuItem kSequenceMenu[] = {
     {1, 0, "Edit &Mode"},
     {2, 101, "&Zoom\tCtrl+Q"},
     {0, 0, "&View"},
-    {1, 32912, "&Navigator"},
-    {1, 32929, "&Midi Toolbar"},
-    {1, 59393, "&Status Bar"},
+    VUVOZE_SEQUENCE_BAR_ITEMS,
     {1, 0, nullptr},
     {1, 32807, "Pre&vious Page"},
     {1, 32808, "&Next Page"},
@@ -506,6 +510,8 @@ constexpr MenuItem kSequenceMenu[] = {
 // 266: the karaoke frame: the lyrics in time with playback, its text size and ball.
 constexpr MenuItem kKaraokeMenu[] = {
     VUVOZE_SEQUENCE_FILE_MENU,
+    {0, 0, "&View"},
+    VUVOZE_SEQUENCE_BAR_ITEMS,
     {0, 0, "&Realtime"},
     {1, 22439, "&Play\tSpace"},
     {1, 22440, "&Stop"},

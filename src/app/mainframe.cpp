@@ -43,14 +43,9 @@ constexpr uint32_t kIdsDefaultBarState = 184;
 constexpr uint32_t kIdsLayoutSection = 1010;  // 1010 + 2i: section; 1011 + 2i: saved flag
 constexpr const char* kBarStateKey = "BarState";
 
-// View commands that show or hide a bar, and the bar they show.
-struct BarCommand {
-  uint32_t command;
-  uint32_t bar;
-};
-constexpr BarCommand kBarCommands[] = {{32912, IDR_NAVIGATOR},     {32799, IDR_IMAGE_BAR},    {32838, IDR_VEZ_BAR},
-                                       {32930, IDR_TEXT_BAR},      {32935, IDR_MINI_CONSOLE}, {32929, IDR_MIDI_BAR},
-                                       {34108, IDR_PRINT_PREVIEW}, {59393, IDR_STATUS_BAR}};
+constexpr CMainFrame::BarCommand kBarCommands[] = {
+    {32912, IDR_NAVIGATOR},    {32799, IDR_IMAGE_BAR}, {32838, IDR_VEZ_BAR},       {32930, IDR_TEXT_BAR},
+    {32935, IDR_MINI_CONSOLE}, {32929, IDR_MIDI_BAR},  {34108, IDR_PRINT_PREVIEW}, {59393, IDR_STATUS_BAR}};
 
 // The caption (string id) of each bar.
 struct BarCaption {
@@ -506,6 +501,8 @@ bool CMainFrame::OnCmdMsg(uint32_t id, CCmdUI* ui) {
          (app && app->OnScoreSequenceCmdMsg(id, ui)) || m_pSequenceCommands->OnCmdMsg(id, ui) ||
          CMDIFrameWnd::OnCmdMsg(id, ui);
 }
+
+std::span<const CMainFrame::BarCommand> CMainFrame::BarCommands() { return kBarCommands; }
 
 void CMainFrame::OnBarCheck(uint32_t id) {
   for (const BarCommand& b : kBarCommands)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ class CMainFrame : public CMDIFrameWnd {
 
   // The bar of resource id (128, 131, 133, 134, 244, 901, 1170, 16395, 59393), else null.
   QWidget* GetBar(uint32_t id) const;
+  // The View commands that show or hide a bar, and the bar each shows.
+  struct BarCommand {
+    uint32_t command;
+    uint32_t bar;
+  };
+  static std::span<const BarCommand> BarCommands();
   CMainToolBar* VezBar() const { return m_pVezBar; }
   CImageToolBar* ImageBar() const { return m_pImageBar; }
   CTransportBar* MiniConsole() const { return m_pMiniConsole; }

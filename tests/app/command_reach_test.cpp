@@ -1,4 +1,5 @@
-// No menu item is dead and no command is out of reach. For every frame of the program (the
+// No menu item is dead and no command is out of reach, and no bar a frame shows is out of the
+// reach of that frame's menu once hidden. For every frame of the program (the
 // frame without a document, a score, a page image, the piano roll, the event list, the overview
 // and the karaoke view), with a fixture document open and taken through a few states (a
 // selection, the clipboard, an undo step, playing, another page), every command of the frame's
@@ -173,6 +174,7 @@ class CommandReach : public AppTest {
     std::set<uint32_t> enabled;  // over the states
     std::set<uint32_t> byView;   // what the frame's view handles
     std::set<uint32_t> byDocument;
+    std::set<uint32_t> barsShown;  // the View commands of the bars shown with the frame
   };
 
   // The frame's menu bar as it stands: the menu of the active window's kind, without the items
@@ -194,7 +196,10 @@ class CommandReach : public AppTest {
       for (QPushButton* b : view->findChildren<QPushButton*>())
         if (const uint32_t id = b->objectName().toUInt()) own.insert(id);
     m_step = "the survey of a frame";
-    m_surveys.push_back({name, FrameMenu(), std::move(own), {}, {}, {}});
+    m_surveys.push_back({name, FrameMenu(), std::move(own), {}, {}, {}, {}});
+    for (const CMainFrame::BarCommand& b : CMainFrame::BarCommands())
+      if (const QWidget* bar = Frame().GetBar(b.bar); bar && !bar->isHidden())
+        m_surveys.back().barsShown.insert(b.command);
     ProbeHandlers();
     Look();
   }
@@ -284,6 +289,12 @@ class CommandReach : public AppTest {
       for (uint32_t id : s.menu)
         if (!s.enabled.count(id) && !Listed(kNeverEnabled, s.name, id))
           out << s.name << ": menu item " << id << " is never enabled\n";
+    // A bar the user hid (its close button, the bars' context menu) is shown again from the
+    // View menu of the frame it belongs with.
+    for (const Survey& s : m_surveys)
+      for (uint32_t id : s.barsShown)
+        if (!s.menu.count(id))
+          out << s.name << ": the bar of " << id << " is shown but its menu cannot show it again\n";
     for (uint32_t id : m_barsAndKeys)
       if (!m_enabledAnywhere.count(id) && !Listed(kNeverEnabled, "", id))
         out << "tool bar button or key " << id << " is never enabled\n";
