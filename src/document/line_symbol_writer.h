@@ -14,6 +14,7 @@ class CLineSymbolWriter : public ILineSymbolInserter {
   int InsertHairpin(ScoreHeader* header, int row, int kind, const Rect& rect, CStoreContext* context) override;
   int InsertTuplet(ScoreHeader* header, int row, int symbol, const Rect& rect, CStoreContext* context) override;
   int InsertEnding(ScoreHeader* header, int row, int symbol, const Point& at, CStoreContext* context) override;
+  int InsertSystemStartEnding(ScoreHeader* header, int row, CStoreContext* context) override;
 };
 
 // Installs the writer for its lifetime, and puts back what was installed before when it ends.

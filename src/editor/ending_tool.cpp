@@ -80,7 +80,8 @@ int CScoreEditor::ApplyEndingTool(int toolId, Rect* rect, const CZoomRatio*) {
   block = GetStaffBlock(kEditRow);
   const SymbolRecord* b = barline >= 0 && block ? RecordAt(block, barline) : nullptr;
   if (!b || b->m_dwTag != kTagBarline) return kToolNothing;
-  const int number = RecU16(b, kBarlineEntryXOffset);
+  // The barline's key is signed: a system's opening barline, left of the staff, has a negative one.
+  const int number = RecI16(b, kBarlineEntryXOffset);
   const uint8_t ending = RecU8(b, kBarlineRepeatNibblesOffset);
   int count = std::max<int>(kMinRepeatCount, RecU8(b, kBarlineRepeatValueOffset));
   const Rect16 barRect = b->m_rcBounds, staff = block->m_rcStaff;

@@ -165,23 +165,21 @@ TEST(LinePagePass, EachStaffOffersTheLongRunsOfItsRegionOffItsLines) {
   RecordingDetectors detectors(page.loc);
   page.Locate();
   for (const Case& c : cases) EXPECT_EQ(ArcOffersAt(detectors.offers, c.line.y), c.arcs) << c.name;
-  for (const Offer& o : detectors.offers) {
-    EXPECT_NE(o.detector, 'e') << "no ending without the option";
-    EXPECT_NE(o.detector, 't') << "no bracket without the option";
-  }
+  for (const Offer& o : detectors.offers) EXPECT_NE(o.detector, 't') << "no bracket without the option";
   EXPECT_EQ(detectors.finished, 0);
 }
 
 // Each run examined is offered to the crescendo, the decrescendo and then an arc, in this
-// order; the bracket detectors come first, on the first pass only and only when asked for.
+// order; the bracket detectors come first, on the first pass only: tuplet brackets only when
+// asked for, endings always (their numbers are no words; they are written only when asked for).
 TEST(LinePagePass, BracketsAreSoughtOnTheFirstPassWhenAskedFor) {
   const struct {
     bool endings, triplets;
     std::vector<char> firstPass, secondPass;
   } cases[] = {
-      {false, false, {'c', 'd', 'o'}, {'c', 'd', 'o'}},
+      {false, false, {'e', 'c', 'd', 'o'}, {'c', 'd', 'o'}},
       {true, false, {'e', 'c', 'd', 'o'}, {'c', 'd', 'o'}},
-      {false, true, {'t', 'c', 'd', 'o'}, {'c', 'd', 'o'}},
+      {false, true, {'e', 't', 'c', 'd', 'o'}, {'c', 'd', 'o'}},
       {true, true, {'e', 't', 'c', 'd', 'o'}, {'c', 'd', 'o'}},
   };
   for (const auto& c : cases) {

@@ -18,10 +18,16 @@
 #include "images/image_files.h"
 #include "notescore/note_score.h"
 #include "pagegen/print_recipe.h"
+#include "scorecontext/lyric_text.h"
+#include "store/chord_cursors.h"
 #include "store/record_stream.h"
 #include "store/record_tags.h"
+#include "store/record_walk.h"
+#include "store/staff_block.h"
 #include "store/staff_signatures.h"
+#include "store/store_context.h"
 #include "store/store_rows.h"
+#include "store/text_pool.h"
 #include "tool_runs.h"
 
 namespace vuvoze::test {
@@ -194,6 +200,14 @@ constexpr GuardedPage kGuardedPages[] = {
     // At 200 dpi a 3 whose top stroke thins to the box's first row was no 3 (0.845).
     {"triplets",       "triplets",     true,  {1.000, 1.000, 0.974, 0.974, 0.923, 1.000}},
     {"endings",        "endings",      true,  {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
+    // First and second endings opening and closing systems (0.629 clean before): a bracket
+    // opening a system was written on the barline that ends the system's first measure, a
+    // measure late and numbered as a first ending, so a repeat's second pass played its first
+    // ending again and the music after it was lost or misplaced.
+    // Turned, the first ending that opens the fourth system is not found (its line's end
+    // stands off the row the line is found on, and its hook is missed). At 200 dpi the last
+    // whole note is lost.
+    {"endings_breaks", "endings_breaks", true, {1.000, 1.000, 1.000, 1.000, 0.928, 0.992}},
     // Speckled, the tempo mark's note over the first bar was played: the bar of its "=" beside
     // the head's edge was taken for a ledger line under it (0.913).
     {"common_time",    "common_time",  false, {1.000, 1.000, 1.000, 1.000, 1.000, 0.989}},
@@ -397,6 +411,79 @@ PlayedPage PlayPrint(const EngineImage& image, const fs::path& dir, const std::s
     return {};
   }
   return PlayPageImage(dir, tif, variant, midi, options);
+}
+
+// The texts recognition wrote on the score's first page, in order.
+std::vector<std::string> ScoreTexts(const fs::path& vez) {
+  std::vector<std::string> texts;
+  std::string error;
+  constexpr int kRow = 3;
+  const bool read = notescore::ReadOpenedScoreContext(
+      vez.string(),
+      [&](CStoreContext& context) {
+        ScoreHeader* h = context.m_pHeader;
+        LeaveToHeader(h, kRow);
+        if (!GoToPart(h, kRow, 0) || !GoToPage(h, kRow, 0)) return;
+        for (int s = 0; GoToSystem(h, kRow, s); ++s)
+          for (int staff = 0; GoToStaff(h, kRow, staff); ++staff)
+            WalkRecords(RowStaffBlock(h, kRow), 0, [&](int at, SymbolRecord* r) {
+              if (r->m_dwTag == kTagText)
+                texts.push_back(CLyricText(CTextCursor(&context, kRow, at).GetText(), kSyllableWordEnd).GetVerse(0));
+              return true;
+            });
+        LeaveToHeader(h, kRow);
+      },
+      &error);
+  EXPECT_TRUE(read) << error;
+  return texts;
+}
+
+// First and second endings that open and close systems (endings_breaks), in every print of the
+// guard, recognised with the Endings option and without it. With it the page plays as printed
+// (the guard holds its note F1); without it every repeat plays its first ending on both passes
+// and its second ending after it, and no measure is lost: held against lilypond's MIDI of that
+// reading. Either way the numbers of the brackets found are no texts: "1." and "2." had been
+// written as texts over the staff, one for every bracket. The bar numbers printed at the
+// systems' starts are texts still.
+TEST(EngravedEndings, EndingsAtLineBreaksLoseNoMeasureAndLeaveNoNumberAsText) {
+  // Without endings, the note F1 held in each print (at 200 dpi the last whole note is lost).
+  constexpr double kPlainHeld[kPrints] = {1.000, 1.000, 1.000, 1.000, 1.000, 0.993};
+  // Ending numbers still written as texts, at most (turned, the first ending that opens the
+  // fourth system is not found: the ends of its line stand off the row it is found on, and its
+  // hook is missed; it is neither written nor its number known).
+  constexpr int kNumbersLeft[kPrints] = {0, 0, 0, 0, 1, 0};
+  const struct {
+    const char* name;
+    bool endings;
+    const char* midi;
+  } modes[] = {{"with endings", true, "endings_breaks"}, {"without endings", false, "endings_breaks_plain"}};
+  const EngravedImage engraved = LoadEngravedImage("endings_breaks");
+  ASSERT_NE(engraved.image, nullptr);
+  const fs::path dir = MakeTempDir("endings-breaks");
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    std::vector<std::string> options = {"--jobs", "1"};
+    if (mode.endings) options.push_back("--endings");
+    for (size_t v = 0; v < kPrints; ++v) {
+      const std::string variant(pagegen::kPrintVariants[v]);
+      SCOPED_TRACE(variant);
+      const PlayedPage played = PlayPrint(*engraved.image, dir, variant, mode.midi, options);
+      ASSERT_FALSE(played.expected.empty());
+      if (!mode.endings) {
+        std::printf("[ endings  ] endings_breaks without endings %-9s F1 %.3f (held %.3f)\n", variant.c_str(),
+                    SoundingF1(played), kPlainHeld[v]);
+        EXPECT_GE(SoundingF1(played) + kHeldRounding, kPlainHeld[v]) << "played: " << NoteString(played.got);
+      }
+      int numbers = 0;
+      std::string read;
+      for (const std::string& t : ScoreTexts(dir / (variant + ".vez")))
+        if (t.find_first_not_of("0123456789") != std::string::npos) {
+          ++numbers;
+          read += " " + ::testing::PrintToString(t);
+        }
+      EXPECT_LE(numbers, kNumbersLeft[v]) << "texts that are no bar numbers:" << read;
+    }
+  }
 }
 
 class EngravedPrints : public ::testing::TestWithParam<GuardedPage> {};

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "editor/barline_layout.h"
 #include "editor/repeats_dialog.h"
 #include "editor/score_editor.h"
 #include "store/record_tags.h"
@@ -160,7 +161,8 @@ TEST_F(BarlineTools, RepeatMarksStandAboveTheTopStaffAtABarlineAndAreLiftedOverA
 
   // Changed to a Da Capo, then deleted.
   const Rect16 at = coda->m_rcBounds;
-  const Point codaPoint{(at.left + at.right) / 2 + Staff()->m_rcStaff.left, (at.top + at.bottom) / 2 + Staff()->m_rcStaff.top};
+  const Point codaPoint{(at.left + at.right) / 2 + Staff()->m_rcStaff.left,
+                        (at.top + at.bottom) / 2 + Staff()->m_rcStaff.top};
   Use(kModeChange, kToolDaCapo);
   Click(codaPoint);
   int codes = 0;
@@ -249,13 +251,34 @@ TEST_F(BarlineTools, AnEndingEntersWithoutAViewKeepingItsCount) {
   EXPECT_EQ(RecU8(At(Nth(kTagBarline)), kEndingPasses), 1);
 }
 
+// An ending that opens a system starts on the barline at the system's start, whose key (the
+// barline's x) is negative: the tool had looked its barlines up by that key read unsigned, found
+// none and marked nothing.
+TEST_F(BarlineTools, AnEndingStartsOnTheBarlineThatOpensASystem) {
+  CScoreEditor& ed = Ed();
+  ed.SetPalettes(nullptr);
+  ASSERT_EQ(LayoutEdgeBarlines(ed), 1);
+  ASSERT_TRUE(Enter(0));
+  const SymbolRecord* opening = At(Nth(kTagBarline));
+  ASSERT_LT(RecI16(opening, 18), 0) << "the opening barline stands left of the staff";
+  Rect at{BarlineCentre(0).x, BarlineCentre(0).y, 0, 0};
+  at.right = at.left;
+  at.bottom = at.top;
+  EXPECT_EQ(ed.ApplyEndingTool(kToolEndingStart, &at, nullptr), kToolChangedAll);
+  for (int staff : {0, 1}) {
+    Enter(staff);
+    EXPECT_EQ(RecU8(At(Nth(kTagBarline)), kEndingNibbles) & 0x0F, 1) << staff << ": the first ending starts";
+  }
+}
+
 TEST(RepeatsDialog, AcceptsOneToTenOnly) {
   struct Case {
     const char* typed;
     bool accepted;
     int count;
   };
-  const std::vector<Case> cases = {{"1", true, 1}, {"10", true, 10}, {"0", false, 3}, {"11", false, 3}, {"x", false, 3}};
+  const std::vector<Case> cases = {
+      {"1", true, 1}, {"10", true, 10}, {"0", false, 3}, {"11", false, 3}, {"x", false, 3}};
   for (const Case& c : cases) {
     ScriptedUi ui;
     ScopedUserInterface scoped(ui);

@@ -124,8 +124,9 @@ int CLineLocalizer::EmitLineSymbols(ScoreHeader* header, int row, int, CStoreCon
   ResolveTies(header, row, context);
   for (auto& b : brackets)
     if (b) b->EmitBracket(header, row, *this, context);
-  for (auto& e : endings)
-    if (e) e->Emit(header, row, context);
+  if (writeEndings)
+    for (auto& e : endings)
+      if (e) e->Emit(header, row, context);
   // The slur writer marks the chord columns it writes over; the score comes out of
   // recognition with nothing selected.
   ClearSlurColumnMarks(header, row);

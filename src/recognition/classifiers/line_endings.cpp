@@ -30,6 +30,11 @@ constexpr double kMaxLineBeams = 0.9;
 // Its hooks stand within half a head width of its ends and are at least this many column
 // levels long.
 constexpr double kMinHookLevels = 1.5;
+// The number under a bracket's line reaches at most this many hook lengths below the line's
+// top (its hook may be drawn shorter than the number is tall).
+constexpr double kEndingNumberDepth = 1.5;
+// A bracket opening a system reaches at least this share of the way to the staff's first barline.
+constexpr double kOpeningReach = 0.75;
 // The palette's ending marks.
 constexpr int kEndingStartTool = 16468;
 constexpr int kEndingEndTool = 16469;
@@ -63,6 +68,16 @@ bool CLineLocalizer::IsInsideEnding(const Rect& r) const {
   for (const auto& e : endings)
     if (e && r.left >= e->rect.left && r.top >= e->rect.top && r.right <= e->rect.right && r.bottom <= e->rect.bottom)
       return true;
+  return false;
+}
+
+bool CLineLocalizer::IsEndingNumber(const Rect& r) const {
+  for (const auto& e : endings) {
+    if (!e || !e->leftHook) continue;
+    const Rect& b = e->rect;
+    if (r.left >= b.left && r.right <= b.right && r.top >= b.top && r.bottom <= b.top + kEndingNumberDepth * b.Height())
+      return true;
+  }
   return false;
 }
 
@@ -148,7 +163,20 @@ int CEndingCandidate::Emit(ScoreHeader* header, int row, CStoreContext* context)
     return best;
   };
   ILineSymbolInserter& inserter = LineSymbolInserter();
-  if (leftHook) {
+  // A bracket that starts left of the staff's first barline and of its first note opens the
+  // system: the next system's second ending after a first ending that closed the line, or a
+  // first ending after a line break. Its nearest barline is the one that ends the system's
+  // first measure, where its start would take the ending a measure late and number it anew.
+  // Its line reaches the first barline, as an ending spans whole measures: a shorter line
+  // hooked at the system's start (a tie continued from the line before, bent down at its
+  // start) is no ending.
+  const int firstBar = marks.barlines.front().x;
+  const bool opensSystem =
+      leftHook && rect.left < firstBar && kOpeningReach * (firstBar - rect.left) <= rect.right - rect.left &&
+      (marks.stems.empty() || *std::min_element(marks.stems.begin(), marks.stems.end()) > rect.left);
+  if (opensSystem) {
+    inserter.InsertSystemStartEnding(header, row, context);
+  } else if (leftHook) {
     const size_t b = nearest(rect.left);
     const Point at = marks.barlines[b];
     // A bracket over less than half the measure it starts in is no ending.

@@ -236,6 +236,10 @@ class CLineLocalizer : public CStaveParams {
   bool IsPartOfBracket(const Rect& rect) const;
   // Whether rect lies inside an ending bracket found before (edges included).
   bool IsInsideEnding(const Rect& rect) const;
+  // Whether rect (a word the text step read) is the number of an ending bracket: under the
+  // line of a bracket with a hook at its left end, between its hooks, reaching no further
+  // below the line than kEndingNumberDepth times the hook's length.
+  bool IsEndingNumber(const Rect& rect) const;
 
   // The free vertical band at column x next to the current staff on the side of y.
   void GetFreeBand(int x, int y, int* pTop, int* pBottom) const;
@@ -300,9 +304,11 @@ class CLineLocalizer : public CStaveParams {
   int32_t minRunLength = 0;
   int32_t traceLimit = 0;
   void* buffers = nullptr;
-  // The options of the page pass. With tripletsImplied, a beamed group of three stems is a
-  // triplet without a 3 beside it.
+  // The options of the page pass. Endings are always sought, so that the numbers of their
+  // brackets are known for no words, and written only with writeEndings (the Endings option).
+  // With tripletsImplied, a beamed group of three stems is a triplet without a 3 beside it.
   bool findEndings = false;
+  bool writeEndings = false;
   bool findTriplets = false;
   bool tripletsImplied = false;
   // The page's beams, for the beamed triplets; set by the driver before the page pass.

@@ -39,7 +39,8 @@ void CLineLocalizer::LocatePage(const StavesTable* staves, IStaveParamsSource* s
                                 bool triplets) {
   StartPage(staves, source, pageBuffers);
   ClearCandidates();
-  findEndings = endings;
+  findEndings = true;
+  writeEndings = endings;
   findTriplets = triplets;
   for (int i = 0; i < staffCount; ++i) {
     try {

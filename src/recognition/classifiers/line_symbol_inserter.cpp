@@ -13,6 +13,7 @@ int ILineSymbolInserter::InsertHairpin(ScoreHeader*, int, int, const Rect&, CSto
 int ILineSymbolInserter::InsertTieOrSlur(ScoreHeader*, const TieSlurRequest&) { return 0; }
 int ILineSymbolInserter::InsertTuplet(ScoreHeader*, int, int, const Rect&, CStoreContext*) { return 0; }
 int ILineSymbolInserter::InsertEnding(ScoreHeader*, int, int, const Point&, CStoreContext*) { return 0; }
+int ILineSymbolInserter::InsertSystemStartEnding(ScoreHeader*, int, CStoreContext*) { return 0; }
 
 ILineSymbolInserter& LineSymbolInserter() { return g_LineSymbolInserter.Get(); }
 ILineSymbolInserter* SetLineSymbolInserter(ILineSymbolInserter* inserter) {

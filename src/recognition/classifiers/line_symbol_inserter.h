@@ -88,6 +88,10 @@ class ILineSymbolInserter {
   // The start (palette symbol 16468) or the end (16469) of an ending on the barline at `at`
   // (page pixels) of the row's staff. 1 when written; inert: 0.
   virtual int InsertEnding(ScoreHeader* header, int row, int symbol, const Point& at, CStoreContext* context);
+  // The start of an ending that opens the row's system (its bracket stands over the system's
+  // first measure, before any barline of the staff): written on the barline at the system's
+  // start, which is made when the system has none. 1 when written; inert: 0.
+  virtual int InsertSystemStartEnding(ScoreHeader* header, int row, CStoreContext* context);
 };
 
 ILineSymbolInserter& LineSymbolInserter();

@@ -172,7 +172,11 @@ class TextPlacement {
  public:
   TextPlacement(CPageRecognizer& page, PageWriteTarget& target, CStoreContext& context, CTextRecognizer& words,
                 bool lyricsUnderLastStaff)
-      : m_page(page), m_target(target), m_context(context), m_words(words), m_lyricsUnderLast(lyricsUnderLastStaff),
+      : m_page(page),
+        m_target(target),
+        m_context(context),
+        m_words(words),
+        m_lyricsUnderLast(lyricsUnderLastStaff),
         m_leftAligned((ScoreVerseFormat(context.GetScore()) & kSyllableLeftAligned) != 0) {}
 
   void Run() {
@@ -189,8 +193,8 @@ class TextPlacement {
       bands.push_back({Band::kGap, {u.left, u.bottom, u.right, l.top}, int(i - 1), int(i)});
     }
     const PageStaff& last = m_staves.back();
-    bands.push_back({Band::kBottom, {last.rect.left, last.rect.bottom, last.rect.right, pageBottom},
-                     int(m_staves.size() - 1), -1});
+    bands.push_back(
+        {Band::kBottom, {last.rect.left, last.rect.bottom, last.rect.right, pageBottom}, int(m_staves.size() - 1), -1});
     for (const Band& band : bands) {
       if (band.kind != Band::kTitle && !(m_staves[size_t(band.upper)].lastOfSystem && !m_lyricsUnderLast))
         PlaceLyrics(band);
@@ -208,8 +212,8 @@ class TextPlacement {
     if (!Meets(w->box, band) || Meets(w->box, upper) || (!lower.Empty() && Meets(w->box, lower))) return false;
     if (w->quality < kMinLyricQuality) return false;
     Rect r = ToRect(w->box);
-    // A tuplet bracket's number and ends are no syllable.
-    if (m_page.m_LineSymbols.IsPartOfBracket(r)) return false;
+    // A tuplet bracket's number and ends, and an ending's number, are no syllable.
+    if (m_page.m_LineSymbols.IsPartOfBracket(r) || m_page.m_LineSymbols.IsEndingNumber(r)) return false;
     return !m_page.FindOverlappingAreaLoose(r);
   }
 
@@ -247,8 +251,8 @@ class TextPlacement {
     if (!EnterStaff(m_target, upper)) return;
     TextRect area = band.rect;
     if (band.kind == Band::kBottom)
-      area.bottom = std::min(area.bottom, upper.rect.bottom + int(kBottomLyricStaffHeights *
-                                                                   (upper.rect.bottom - upper.rect.top)));
+      area.bottom = std::min(area.bottom,
+                             upper.rect.bottom + int(kBottomLyricStaffHeights * (upper.rect.bottom - upper.rect.top)));
     const TextRect lowerRect = band.lower >= 0 ? m_staves[size_t(band.lower)].rect : TextRect{};
     StaffColumns staff = ReadColumns(m_context, upper.rect);
     if (staff.columns.empty()) return;
@@ -310,7 +314,8 @@ class TextPlacement {
         std::vector<bool> nextOverlaps(staff.columns.size(), false);
         if (nextInLine)
           for (size_t c = 0; c < staff.columns.size(); ++c)
-            nextOverlaps[c] = staff.columns[c].box.left < next->box.right && next->box.left < staff.columns[c].box.right;
+            nextOverlaps[c] =
+                staff.columns[c].box.left < next->box.right && next->box.left < staff.columns[c].box.right;
         const int chosen = textocr::ChooseLyricColumn(staff.columns, box, verse, nextOverlaps, true);
         if (chosen < 0) {
           allPlaced = false;
@@ -498,7 +503,9 @@ class TextPlacement {
   bool PlaceBlock(const Band& band, CTextRecognizer::WordList::iterator w, textocr::TextBlock& block) {
     if (!Meets(block.box, band.rect) || block.quality < kMinGatheredQuality) return false;
     Rect r = ToRect(block.box);
-    if (m_page.m_LineSymbols.IsPartOfBracket(r) || m_page.FindOverlappingArea(r)) return false;
+    if (m_page.m_LineSymbols.IsPartOfBracket(r) || m_page.m_LineSymbols.IsEndingNumber(r) ||
+        m_page.FindOverlappingArea(r))
+      return false;
     const PageStaff& staff = m_staves[size_t(StaffOf(band, *w, false))];
     if (block.words < kShortBlockWords) {
       if (w->text.size() < size_t(kMinShortBlockLetters)) return false;
@@ -609,8 +616,7 @@ bool StepText(CPageRecognizer& page) {
   // stop), and keeping the symbols off it would lose them.
   for (const textocr::RecognizedWord& w : reader.Words())
     if (w.text.size() >= kMinAreaCharacters)
-      page.AddTextArea(
-          Rect16(int16_t(w.box.left), int16_t(w.box.top), int16_t(w.box.right), int16_t(w.box.bottom)));
+      page.AddTextArea(Rect16(int16_t(w.box.left), int16_t(w.box.top), int16_t(w.box.right), int16_t(w.box.bottom)));
   page.SetText(std::move(text));
   return true;
 }

@@ -171,6 +171,13 @@ rm -f bowings.pdf
 lilypond -s diagram_endings.ly
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=diagram_endings.tif diagram_endings.pdf
 rm -f diagram_endings.pdf
+# First and second endings opening and closing systems, a page of the guard: played against
+# lilypond's MIDI with the repeats unfolded, and (endings_breaks_plain) against the same music
+# with each repeat holding its first ending and the second after it, as it plays without endings.
+lilypond -s endings_breaks.ly
+mv endings_breaks-plain.midi endings_breaks_plain.midi
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=endings_breaks.tif endings_breaks.pdf
+rm -f endings_breaks.pdf
 # Pedal marks under both staves of a grand staff (their marks are the truth, in the test).
 lilypond -s pedals.ly
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -dFirstPage=1 -dLastPage=1 -sOutputFile=pedals.tif pedals.pdf
