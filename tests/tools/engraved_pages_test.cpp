@@ -346,6 +346,15 @@ constexpr GuardedPage kGuardedPages[] = {
     // eighths.
     {"melody_sheet",   "melody_sheet", false, {1.000, 1.000, 1.000, 1.000, 1.000, 1.000}},
     {"piano_sheet",    "piano_sheet",  false, {1.000, 1.000, 1.000, 0.768, 1.000, 0.561}},
+    // Its swing triplets, a quarter and an eighth (or an eighth and a quarter) under brackets
+    // with hooks and an italic 3 in their gap, over and under the notes of both staves, beamed
+    // triplets under a bare 3 (0.471 before, clean): a half of a bracket sloping with its notes
+    // steps from row to row in runs shorter than a head, and halves over two notes set close are
+    // shorter than a head themselves, so neither was looked at as a bracket; and where the next
+    // triplet's bracket began over the flag of the one before, the two shared that note, and the
+    // later one was refused. Still wrong: the A5 opening the third measure is lost and every B4
+    // plays as B flat (clean, thinner, turned); speckled and at 200 dpi some brackets go unread.
+    {"swing_sheet",    "swing_sheet",  false, {0.843, 0.978, 0.854, 0.762, 0.843, 0.642}},
 };
 // clang-format on
 

@@ -21,6 +21,13 @@ namespace vuvoze {
 
 namespace {
 
+// A half of a bracket followed from a run shorter than a head (a row of a sloped half, or a
+// short level one: over two notes set close, 18 to 20 pixels at 300 dpi, head width 26) is at
+// least this share of a head width long.
+constexpr double kMinShortHalfHeads = 0.6;
+// Its number stands within this many head widths beyond its end without a hook (a gap of 37
+// pixels between halves at 300 dpi, head width 26, the 3 18 pixels wide in its middle).
+constexpr double kShortHalfGapHeads = 1.2;
 // A bracket's hooks stand within this share of a head width of its ends.
 constexpr double kHookPartHeads = 0.3;
 // Between the hooks no column run may be longer than this share of the column level (a stem).
@@ -250,7 +257,9 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
   const bool onLine = !OutsideStaff(loc, found);
   if (onLine && !OnBottomLine(loc, found)) return false;
   const int W = loc.openHeadWidth.mean, G = Level(loc), S = Spacing(loc), y = found.top;
-  if (found.right - found.left < W) return false;
+  // A shorter run is a row of a sloped line, followed along its stroke below.
+  const bool shortRun = found.right - found.left < W;
+  if (shortRun && onLine) return false;
   // The other rows of a bracket's line (as thick as a beam at most) are part of it.
   const int N = loc.beamThickness.mean;
   for (const auto& e : loc.brackets)
@@ -258,6 +267,13 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
       return false;
   const int thickness = StaffLineThickness(*loc.page, *loc.currentEntry);
   const Rect run = onLine ? AlongBottomLine(loc, found, thickness) : loc.ExtendAlongStrokes(found, false, nullptr);
+  if (shortRun && run.right - run.left < kMinShortHalfHeads * W) return false;
+  // A sloped stroke steps across rows: a half, or a whole bracket, found from another of its rows
+  // is this one.
+  if (shortRun)
+    for (const auto& e : loc.brackets)
+      if (e && run.left < e->rect.right && run.right > e->rect.left && y >= e->rect.top - G && y <= e->rect.bottom + G)
+        return false;
   const int part = int(kHookPartHeads * W);
   // A staff line's rows: half its thickness either side of its middle, and a row for the
   // line model's rounding.
@@ -278,6 +294,8 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
   auto c = std::make_unique<CLineCandidate>();
   const int o = left.length, b = right.length;
   if (2 * o >= b && 2 * b >= o) {
+    // A short stroke hooked at both ends is a grid's cell or a letter's, no bracket.
+    if (shortRun) return false;
     // Both hooks: the number stands beside the line, between them.
     // On the staff line the hooks reach up to the notes, into the staff.
     if (left.direction != right.direction || (onLine && left.direction < 0)) return false;
@@ -300,6 +318,11 @@ bool FindTupletBracket(CLineLocalizer& loc, const Rect& found) {
       c->SetLeftEnd(run.left, top, run.right, bottom);
     else
       c->SetRightEnd(run.left, top, run.right, bottom);
+    // Followed from a short run, a stroke with a hook at one end may be a digit's foot and
+    // bowl: a half of a bracket has its number beyond the other end.
+    if (shortRun && !HoldsThree(loc, c->GetInnerArea(int(std::lround(kShortHalfGapHeads * W))), c->side, true))
+      return false;
+    c->shortHalf = shortRun;
   }
   // Hooks pointing at a staff beyond the line give that staff.
   int staff = loc.staffIndex;
@@ -405,6 +428,12 @@ bool CLineSymbolClassifiers::FindTupletBracket(CLineLocalizer& loc, const Rect& 
 void CLineSymbolClassifiers::FinishBrackets(CLineLocalizer& loc) {
   for (auto& b : loc.brackets) {
     if (!b || IsComplete(*b) || b->staff < 0 || b->staff >= loc.staffCount) continue;
+    // A short stroke with its hook may be a digit's or a letter's: unless its other half was
+    // found, it is none.
+    if (b->shortHalf) {
+      b.reset();
+      continue;
+    }
     loc.SelectStaff(b->staff);
     b->CompleteBracket(loc);
     // Both halves of one bracket, neither taking the other in when found, each complete

@@ -34,6 +34,9 @@ constexpr double kTieUnderSlurShare = 0.8;
 constexpr int kTieSideMargin = 4;
 // A walk over a staff's records stops after this many steps (insertions re-walk a stem).
 constexpr int kMaxTieWalkSteps = 1 << 20;
+// A triplet's notes start this share of a head width right of the end of the bracket before
+// (at 300 dpi, head width 26: 8 pixels).
+constexpr double kBracketGapHeads = 0.3;
 
 Rect16 Narrow(const Rect& r) { return Rect16(r.left, r.top, r.right, r.bottom); }
 
@@ -90,10 +93,20 @@ int CLineCandidate::EmitBracket(ScoreHeader* header, int row, CLineLocalizer& lo
   const int xm = (rect.left + rect.right) / 2;
   const int middle = (params.TopLineAt(xm) + params.BottomLineAt(xm)) / 2;
   Rect r = rect;
+  // The bracket of a triplet reaches over its last note's flag or head, and the next triplet's
+  // bracket may begin over it (a note's stem stands in the store as wide as its head): a note
+  // of the one triplet is no part of the next, which takes the notes from kBracketGapHeads of a
+  // head width right of the bracket before.
+  const int gap = int(std::lround(kBracketGapHeads * params.openHeadWidth.mean));
+  for (const auto& other : loc.brackets)
+    if (other && other.get() != this && !other->leftEnd.IsEmpty() && !other->rightEnd.IsEmpty() &&
+        other->staff == staff && other->rect.left < rect.left && other->rect.right + gap > rect.left &&
+        other->rect.right < rect.right)
+      r.left = std::max(r.left, other->rect.right + gap);
   if (side <= 0)
     r.bottom = std::max(rect.bottom + h / 2, middle);
   else
-    r = {rect.left, rect.bottom, rect.right, std::min(rect.top - h / 2, middle)};
+    r = {r.left, rect.bottom, rect.right, std::min(rect.top - h / 2, middle)};
   return LineSymbolInserter().InsertTuplet(header, row, kSymbolTriplet, r, context);
 }
 

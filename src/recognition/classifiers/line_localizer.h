@@ -146,6 +146,8 @@ class CLineCandidate {
   Rect leftEnd{};  // x1, y1, x2, y2 of the left hook
   Rect rightEnd{};
   CLineCandidate* link = nullptr;
+  // A half followed from a run shorter than a head: only a half found on its own completes it.
+  bool shortHalf = false;
 };
 
 // An ending (volta) bracket.
@@ -222,6 +224,8 @@ class CLineLocalizer : public CStaveParams {
   // Offers one run ({left, y, right exclusive, y}) to the detectors unless it lies on a staff
   // line or in the core of a curve already found. False when it was not examined.
   bool ExamineRun(const Rect& run, bool firstPass);
+  // Whether a row run lies on one of the current staff's lines.
+  bool OnStaffLine(const Rect& run) const;
   // The arc detectors for a run: inside the staff unless the run meets a clef, outside when its
   // row is free of tall runs. True when an arc was taken.
   bool FindCurve(const Rect& run, bool firstPass);

@@ -26,6 +26,11 @@ constexpr int kRegionBelowHeights = 3;
 // Ending brackets over a staff alone at the top are sought this many staff heights above its
 // top line: over a row of guitar-chord diagrams they stand higher than the region reaches.
 constexpr int kEndingRegionAboveHeights = 4;
+// A half of a sloped tuplet bracket steps from row to row, each row's run shorter than a head
+// (a half one head wide rising 5 rows at 300 dpi: runs of 5 to 16 pixels). Runs of at least this
+// share of a head width, shorter than the runs the other line symbols start from, are offered to
+// the bracket search alone, which follows them along their stroke.
+constexpr double kSlopedBracketRunHeads = 0.2;
 
 bool IsHairpin(const CCurveTrace& c) { return c.kind == kSymbolCrescendo || c.kind == kSymbolDecrescendo; }
 
@@ -81,6 +86,7 @@ void CLineLocalizer::ScanRegion(int left, int top, int right, int bottom) {
   GetRowProfile(*page, Rect16(int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)), &lo, &hi, &mean,
                 m_RowCounts.data());
   const int W = openHeadWidth.mean;
+  const int shortest = std::max(1, int(std::lround(kSlopedBracketRunHeads * W)));
   // Every run longer than a note head of the row, left to right.
   auto walkRow = [&](int y, bool firstPass) {
     if (m_RowCounts[size_t(y - top)] <= W) return;
@@ -95,7 +101,21 @@ void CLineLocalizer::ScanRegion(int left, int top, int right, int bottom) {
       x = e;
     }
   };
+  // Then the shorter runs, to the bracket search alone: where the longer runs found no bracket.
+  auto walkShortRuns = [&](int y) {
+    if (m_RowCounts[size_t(y - top)] <= shortest) return;
+    for (int x = left; x < right;) {
+      int16_t s = int16_t(x), e = 0;
+      const bool white = GetRowRun(*page, &s, &e, y) != 0;
+      if (e <= x) break;
+      if (!white && e - s >= shortest && e - s <= W && !OnStaffLine(Rect{s, y, e, y}))
+        Detectors().FindTupletBracket(*this, Rect{s, y, e, y});
+      x = e;
+    }
+  };
   for (int y = top; y < bottom; ++y) walkRow(y, true);
+  if (findTriplets)
+    for (int y = top; y < bottom; ++y) walkShortRuns(y);
   for (int y = bottom - 1; y > top; --y) walkRow(y, false);
 }
 
@@ -114,14 +134,19 @@ void CLineLocalizer::ScanForEndings(int left, int top, int right, int bottom) {
     }
 }
 
-bool CLineLocalizer::ExamineRun(const Rect& run, bool firstPass) {
-  const int y = run.top;
-  // Runs on the staff lines are the lines themselves.
+bool CLineLocalizer::OnStaffLine(const Rect& run) const {
   int32_t lines[6] = {(run.left + run.right) / 2, 0, 0, 0, 0, 0};
   GetStaffLinesAt(lines, entry);
   const int t = (entry->spacing / 5 + 2) / 2;
   for (int l = 1; l <= 5; ++l)
-    if (std::abs(lines[l] - y) <= t) return false;
+    if (std::abs(lines[l] - run.top) <= t) return true;
+  return false;
+}
+
+bool CLineLocalizer::ExamineRun(const Rect& run, bool firstPass) {
+  const int y = run.top;
+  // Runs on the staff lines are the lines themselves.
+  if (OnStaffLine(run)) return false;
   // The rows of a symbol already found yield no second candidate.
   for (const auto& c : curves)
     if (y >= c->rect.top && y <= c->rect.bottom && run.left <= c->rect.right && run.right >= c->rect.left) return false;

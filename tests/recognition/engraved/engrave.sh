@@ -197,10 +197,13 @@ for name in fret_diagrams fret_chords; do
   rm -f "$name.pdf"
 done
 # Pages of a third engraver (musescore3, Debian's musescore3), pages of the guard: a melody of one
-# staff, and a piano page of triplet eighths over quarter notes; sheet_pages.py writes their
-# MusicXML sources. Each played against that engraver's MIDI of the same source.
+# staff, a piano page of triplet eighths over quarter notes, and a piano page of swing triplets
+# (a quarter and an eighth, an eighth and a quarter) under sloping brackets with hooks and an
+# italic 3 in their gap, over and under the notes of both staves, with beamed triplets under a
+# bare 3; sheet_pages.py writes their MusicXML sources. Each played against that engraver's MIDI
+# of the same source.
 python3 sheet_pages.py .
-for name in melody_sheet piano_sheet; do
+for name in melody_sheet piano_sheet swing_sheet; do
   QT_QPA_PLATFORM=offscreen mscore3 -o "$name.pdf" "$name.musicxml"
   QT_QPA_PLATFORM=offscreen mscore3 -o "$name.mid" "$name.musicxml"
   mv "$name.mid" "$name.midi"
